@@ -1,0 +1,40 @@
+#include "core/parameters/AudioParameterValueTree.h"
+
+namespace velqo::utilities
+{
+AudioParameterValueTree::AudioParameterValueTree (juce::AudioProcessor& processor,
+                                                  juce::UndoManager* undoManager,
+                                                  const juce::Identifier& hostTreeType,
+                                                  AudioParameterLayout layout)
+    : hostState (processor, undoManager, hostTreeType, std::move (layout.hostParameters)),
+      internalState (dummyProcessor, undoManager, juce::Identifier ("internalParameters"), std::move (layout.internalParameters)),
+      treeOfParameter (std::move (layout.treeOfParameter))
+{
+    hostState.state.appendChild (internalState.state, nullptr);
+}
+
+AudioParameterValueTree::~AudioParameterValueTree() = default;
+
+juce::ValueTree AudioParameterValueTree::copyState()
+{
+    // The host state only flushes its own parameters; the internal tree is part
+    // of the copy, so bring its values up to date first.
+    internalState.copyState();
+    return hostState.copyState();
+}
+
+juce::AudioProcessorValueTreeState& AudioParameterValueTree::getStateForParameter (const juce::String& id)
+{
+    return treeOfParameter.at (id) == internalTree ? internalState : hostState;
+}
+
+NormalisedAudioParameter* AudioParameterValueTree::getParameter (const juce::String& id) const
+{
+    auto* parameter = hostState.getParameter (id);
+
+    if (parameter == nullptr)
+        parameter = internalState.getParameter (id);
+
+    return dynamic_cast<NormalisedAudioParameter*> (parameter);
+}
+} // namespace velqo::utilities

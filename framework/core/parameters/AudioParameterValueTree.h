@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/parameters/AudioParameterLayout.h"
+#include "core/parameters/NormalisedAudioParameter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+
+namespace velqo::utilities
+{
+/** The processor's parameters in two value-tree states: the host parameters
+    on the real processor, and the internal ones on a private dummy processor
+    so that the host never sees them. The internal state's tree is the last
+    child of the host state's tree. [message thread] */
+class AudioParameterValueTree
+{
+public:
+    /** A processor that does nothing; it only owns the internal parameters. */
+    class DummyAudioProcessor final : public juce::AudioProcessor
+    {
+    public:
+        DummyAudioProcessor() = default;
+
+        const juce::String getName() const override { return "dummyAudioProcessor"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        using juce::AudioProcessor::processBlock;
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DummyAudioProcessor)
+    };
+
+    /** Hands the layout's host parameters to the processor and its internal
+        ones to the dummy processor. */
+    AudioParameterValueTree (juce::AudioProcessor& processor,
+                             juce::UndoManager* undoManager,
+                             const juce::Identifier& hostTreeType,
+                             AudioParameterLayout layout);
+
+    ~AudioParameterValueTree();
+
+    /** The host state's tree, the internal tree included. */
+    juce::ValueTree getState() const { return hostState.state; }
+    juce::UndoManager* getUndoManager() const noexcept { return hostState.undoManager; }
+
+    /** Flushes every parameter's value into the tree, then returns a deep copy. */
+    juce::ValueTree copyState();
+
+    /** The state that holds a parameter of the layout.
+        @throws std::out_of_range for an id the layout never registered. */
+    juce::AudioProcessorValueTreeState& getStateForParameter (const juce::String& id);
+
+    /** The normalised parameter with this id in either state; nullptr when
+        there is none. */
+    NormalisedAudioParameter* getParameter (const juce::String& id) const;
+
+    juce::AudioProcessorValueTreeState& getHostState() noexcept { return hostState; }
+    juce::AudioProcessorValueTreeState& getInternalState() noexcept { return internalState; }
+
+private:
+    DummyAudioProcessor dummyProcessor;
+    juce::AudioProcessorValueTreeState hostState;
+    juce::AudioProcessorValueTreeState internalState;
+    std::map<juce::String, int> treeOfParameter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioParameterValueTree)
+};
+} // namespace velqo::utilities

@@ -1,0 +1,45 @@
+#include "core/parameters/BoolAttachment.h"
+
+#include "core/parameters/ValueTreeHelpers.h"
+#include "core/state/Identifiers.h"
+
+namespace velqo::utilities
+{
+BoolAttachment::BoolAttachment (juce::ValueTree element)
+    : watched (getPropertyAsValue (std::move (element), velqo::value, nullptr))
+{
+    watched.addListener (this);
+}
+
+BoolAttachment::~BoolAttachment()
+{
+    cancelPendingUpdate();
+    watched.removeListener (this);
+}
+
+void BoolAttachment::setValue (bool on)
+{
+    watched.setValue (on ? 1.0 : 0.0);
+}
+
+bool BoolAttachment::getValue() const
+{
+    return static_cast<double> (watched.getValue()) == 1.0;
+}
+
+void BoolAttachment::valueChanged (juce::Value&)
+{
+    // See ValueAttachment: our own message keeps delivery asynchronous and
+    // lets the callback destroy this attachment.
+    triggerAsyncUpdate();
+}
+
+void BoolAttachment::handleAsyncUpdate()
+{
+    if (callback == nullptr)
+        return;
+
+    const auto function = callback;
+    function (static_cast<bool> (watched.getValue()));
+}
+} // namespace velqo::utilities

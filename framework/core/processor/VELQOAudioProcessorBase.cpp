@@ -1,0 +1,380 @@
+#include "core/processor/VELQOAudioProcessorBase.h"
+
+#include "core/processor/LiveInstances.h"
+#include "core/processor/OutputLimiter.h"
+#include "gui/services/SkinUsers.h"
+
+namespace velqo
+{
+namespace
+{
+    constexpr int analyserSize = 1024;
+    constexpr int numSideChainChannels = 2;
+
+    // A gain moves by at most 20 per second: 0 to 1 takes 50 ms.
+    constexpr double gainUnitsPerSecond = 20.0;
+
+    const juce::Identifier hostParametersType { "parameters" };
+    const juce::String internalParameterId { "velqo_internal" };
+
+    bool isMonoOrStereo (const juce::AudioChannelSet& set)
+    {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    }
+
+    utilities::AudioParameterLayout withBypass (utilities::AudioParameterLayout layout)
+    {
+        utilities::addBypassParameter (layout, "Off", {});
+        return layout;
+    }
+} // namespace
+
+VELQOAudioProcessorBase::BusesProperties VELQOAudioProcessorBase::makeBusesProperties()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+        .withInput ("SideChainA", juce::AudioChannelSet::stereo(), false)
+        .withInput ("SideChainB", juce::AudioChannelSet::stereo(), false);
+}
+
+VELQOAudioProcessorBase::VELQOAudioProcessorBase (ProductIdentity productIdentity,
+                                                  utilities::AudioParameterLayout layout,
+                                                  juce::StringArray productParameterIds,
+                                                  [[maybe_unused]] AddProductState addProductState,
+                                                  [[maybe_unused]] UpgradeProductState upgradeProductState,
+                                                  [[maybe_unused]] CarryLiveSettings carryLiveSettings,
+                                                  [[maybe_unused]] juce::StringArray macroIds,
+                                                  [[maybe_unused]] juce::StringArray modulatorAmountIds,
+                                                  [[maybe_unused]] std::optional<juce::String> bypassModulationId,
+                                                  [[maybe_unused]] std::optional<juce::String> globalModulationAmountId,
+                                                  [[maybe_unused]] std::optional<juce::Identifier> holdModulationId,
+                                                  const BusesProperties& buses)
+    : juce::AudioProcessor (buses),
+      identity (std::move (productIdentity)),
+      parameterIds (utilities::withBypassId (std::move (productParameterIds))),
+      parameterValueTree (std::make_unique<utilities::AudioParameterValueTree> (
+          *this, &undoManager, hostParametersType, withBypass (std::move (layout))))
+{
+    for (auto& analyser : analysers)
+        analyser = std::make_unique<dsp::SpectrumAnalyser> (analyserSize);
+
+    bypassParameter = parameterValueTree->getParameter ("Off");
+    jassert (bypassParameter != nullptr);
+
+    // Moved by the state manager so that hosts mark the project as changed;
+    // never offered for automation.
+    auto hidden = std::make_unique<utilities::NormalisedAudioParameter> (
+        internalParameterId, internalParameterId,
+        utilities::ValueRange (0.0f, {}, {}, juce::NormalisableRange<float> (0.0f, 1.0f), {}),
+        juce::Value());
+    hidden->setAutomatable (false);
+    internalParameter = hidden.get();
+    addParameter (hidden.release());
+}
+
+VELQOAudioProcessorBase::~VELQOAudioProcessorBase()
+{
+    // A product built without LiveProcessor (as in some tests) leaves here.
+    leaveLiveInstances();
+}
+
+void VELQOAudioProcessorBase::joinLiveInstances()
+{
+    if (std::exchange (listed, true))
+        return;
+
+    liveInstances::add (*this);
+    gui::loadSkins();
+}
+
+void VELQOAudioProcessorBase::leaveLiveInstances()
+{
+    if (! std::exchange (listed, false))
+        return;
+
+    liveInstances::remove (*this);
+    gui::releaseSkins();
+}
+
+const juce::String VELQOAudioProcessorBase::getName() const { return identity.name; }
+
+bool VELQOAudioProcessorBase::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.inputBuses.isEmpty() || layouts.outputBuses.isEmpty())
+        return false;
+
+    if (! isMonoOrStereo (layouts.getMainInputChannelSet()) || ! isMonoOrStereo (layouts.getMainOutputChannelSet()))
+        return false;
+
+    if (layouts.inputBuses.size() > 3)
+        return false;
+
+    for (int bus = 1; bus < layouts.inputBuses.size(); ++bus)
+    {
+        const auto& set = layouts.inputBuses.getReference (bus);
+        if (! set.isDisabled() && ! isMonoOrStereo (set))
+            return false;
+    }
+
+    return true;
+}
+
+//==============================================================================
+void VELQOAudioProcessorBase::prepareToPlay (double newSampleRate, int maximumBlockSize)
+{
+    const auto previousSampleRate = sampleRate.load();
+    const auto previousBlockSize = maxBlockSize.load();
+    const auto previousInputs = numInputChannels.load();
+    const auto previousOutputs = numOutputChannels.load();
+
+    sampleRate = newSampleRate;
+    maxBlockSize = maximumBlockSize;
+    numInputChannels = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
+    numOutputChannels = getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
+
+    const auto audioSuite = wrapperType == wrapperType_AAX && juce::PluginHostType::isInAAXAudioSuite (*this);
+    transport.prepare (newSampleRate, audioSuite);
+
+    const auto gainStep = newSampleRate > 0.0 ? static_cast<float> (gainUnitsPerSecond / newSampleRate) : 0.0f;
+    inputGainRamp.step = gainStep;
+    outputGainRamp.step = gainStep;
+
+    mixer.prepare (newSampleRate, maximumBlockSize, numInputChannels, numOutputChannels, getWetLatencySamples());
+
+    const auto sideChainSamples = std::max (maximumBlockSize, 0);
+    sideChainStorageA.setSize (numSideChainChannels, sideChainSamples);
+    sideChainStorageB.setSize (numSideChainChannels, sideChainSamples);
+    sideChainA.setDataToReferTo (sideChainStorageA.getArrayOfWritePointers(), 0, 0);
+    sideChainB.setDataToReferTo (sideChainStorageB.getArrayOfWritePointers(), 0, 0);
+
+    for (auto& analyser : analysers)
+        analyser->reset();
+
+    prepareResources (previousSampleRate != newSampleRate,
+                      previousBlockSize != maximumBlockSize,
+                      previousInputs != numInputChannels.load(),
+                      previousOutputs != numOutputChannels.load());
+}
+
+//==============================================================================
+void VELQOAudioProcessorBase::startBlock (juce::AudioBuffer<float>& hostBuffer, juce::MidiBuffer& midi) noexcept
+{
+    currentMidi = &midi;
+    currentBlockSize.store (hostBuffer.getNumSamples(), std::memory_order_relaxed);
+}
+
+void VELQOAudioProcessorBase::updateTransport (int numSamples) noexcept
+{
+    transport.update (getPlayHead(), numSamples);
+
+    // The message thread carries the tempo into the saved state; a host that
+    // never gave one must not overwrite the saved tempo with 0.
+    if (const auto bpm = transport.getBPM(); bpm > 0.0)
+        lastHostTempo.store (bpm, std::memory_order_relaxed);
+}
+
+juce::AudioBuffer<float> VELQOAudioProcessorBase::getMainBusBlock (juce::AudioBuffer<float>& hostBuffer) const noexcept
+{
+    const auto needed = std::max (numInputChannels.load (std::memory_order_relaxed),
+                                  numOutputChannels.load (std::memory_order_relaxed));
+    const auto available = hostBuffer.getNumChannels();
+
+    if (available < 1 || available < needed || needed < 1)
+        return {};
+
+    const auto onInputSide = numInputChannels.load (std::memory_order_relaxed)
+                             >= numOutputChannels.load (std::memory_order_relaxed);
+
+    if (getBusCount (onInputSide) < 1 || getChannelCountOfBus (onInputSide, 0) > available)
+        return {};
+
+    return getBusBuffer (hostBuffer, onInputSide, 0);
+}
+
+void VELQOAudioProcessorBase::exposeSideChains (const juce::AudioBuffer<float>& hostBuffer, bool mainBlockValid) noexcept
+{
+    const auto numSamples = hostBuffer.getNumSamples();
+
+    auto expose = [&] (int busIndex, juce::AudioBuffer<float>& storage, juce::AudioBuffer<float>& view) {
+        view.setDataToReferTo (storage.getArrayOfWritePointers(), 0, 0);
+
+        if (! mainBlockValid || busIndex >= getBusCount (true) || numSamples > storage.getNumSamples())
+            return;
+
+        const auto* bus = getBus (true, busIndex);
+        if (bus == nullptr || ! bus->isEnabled())
+            return;
+
+        const auto channels = bus->getNumberOfChannels();
+        const auto offset = getChannelIndexInProcessBlockBuffer (true, busIndex, 0);
+
+        // Never read past the channels the host actually gave us.
+        if (channels < 1 || channels > storage.getNumChannels() || offset + channels > hostBuffer.getNumChannels())
+            return;
+
+        for (int channel = 0; channel < channels; ++channel)
+            storage.copyFrom (channel, 0, hostBuffer, offset + channel, 0, numSamples);
+
+        view.setDataToReferTo (storage.getArrayOfWritePointers(), channels, numSamples);
+    };
+
+    expose (1, sideChainStorageA, sideChainA);
+    expose (2, sideChainStorageB, sideChainB);
+}
+
+void VELQOAudioProcessorBase::fillMissingMainChannels (juce::AudioBuffer<float>& mainBlock) const noexcept
+{
+    // With fewer inputs than outputs, the block's upper channels hold other
+    // buses' data (a side chain) or garbage: they start as copies of channel 0.
+    const auto inputs = numInputChannels.load (std::memory_order_relaxed);
+
+    if (inputs < 1)
+        return;
+
+    for (int channel = inputs; channel < mainBlock.getNumChannels(); ++channel)
+        mainBlock.copyFrom (channel, 0, mainBlock, 0, 0, mainBlock.getNumSamples());
+}
+
+void VELQOAudioProcessorBase::feedInputAnalysers (const juce::AudioBuffer<float>& mainBlock) noexcept
+{
+    analysers[0]->push (mainBlock);
+    analysers[1]->push (sideChainA);
+    analysers[2]->push (sideChainB);
+}
+
+void VELQOAudioProcessorBase::applyInputGain (juce::AudioBuffer<float>& mainBlock, float target) noexcept
+{
+    inputPeak.store (measurePeak (mainBlock), std::memory_order_relaxed);
+    applyGainRamp (mainBlock, inputGainRamp, target);
+}
+
+void VELQOAudioProcessorBase::applyOutputGain (juce::AudioBuffer<float>& mainBlock, float target) noexcept
+{
+    applyGainRamp (mainBlock, outputGainRamp, target);
+}
+
+void VELQOAudioProcessorBase::applyOutputLimiter (juce::AudioBuffer<float>& mainBlock, bool soft) noexcept
+{
+    outputPeak.store (velqo::applyOutputLimiter (mainBlock, soft), std::memory_order_relaxed);
+}
+
+void VELQOAudioProcessorBase::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (isBypassed())
+    {
+        processBlockBypassed (buffer, midi);
+        return;
+    }
+
+    const juce::ScopedNoDenormals noDenormals;
+    startBlock (buffer, midi);
+    updateTransport (buffer.getNumSamples());
+
+    updateParameters();
+
+    auto mainBlock = getMainBusBlock (buffer);
+    exposeSideChains (buffer, mainBlock.getNumChannels() > 0);
+    fillMissingMainChannels (mainBlock);
+
+    feedInputAnalysers (mainBlock);
+    applyInputGain (mainBlock, inputGain);
+    mixer.pushDry (mainBlock);
+
+    processAudio (mainBlock, midi);
+
+    mixer.setMix (mix);
+    mixer.mixWet (mainBlock);
+    applyOutputGain (mainBlock, outputGain);
+    applyOutputLimiter (mainBlock, softClip);
+    analysers[3]->push (mainBlock);
+
+    currentMidi = nullptr;
+}
+
+void VELQOAudioProcessorBase::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    startBlock (buffer, midi);
+
+    auto mainBlock = getMainBusBlock (buffer);
+    exposeSideChains (buffer, mainBlock.getNumChannels() > 0);
+    fillMissingMainChannels (mainBlock);
+
+    const auto fullyDry = mixer.isFullyDry();
+
+    if (! fullyDry)
+    {
+        updateTransport (buffer.getNumSamples());
+        updateParameters();
+        feedInputAnalysers (mainBlock);
+        analysers[3]->push (mainBlock);
+    }
+
+    applyInputGain (mainBlock, 1.0f);
+    mixer.pushDry (mainBlock);
+
+    if (fullyDry)
+        processAudioBypassed();
+    else
+        processAudio (mainBlock, midi);
+
+    mixer.setMix (0.0f);
+    mixer.mixWet (mainBlock);
+    applyOutputGain (mainBlock, 1.0f);
+    applyOutputLimiter (mainBlock, false);
+
+    currentMidi = nullptr;
+}
+
+//==============================================================================
+bool VELQOAudioProcessorBase::isBypassed() const noexcept
+{
+    // NaN counts as "not 0".
+    return bypassParameter != nullptr && ! (bypassParameter->getValue() == 0.0f);
+}
+
+float VELQOAudioProcessorBase::getSignalLevel (int index) const noexcept
+{
+    if (index < 0 || index >= static_cast<int> (analysers.size()))
+        return 0.0f;
+
+    return analysers[static_cast<size_t> (index)]->getLevel();
+}
+
+juce::dsp::AudioBlock<float> VELQOAudioProcessorBase::getAnalysisFrame (int index) noexcept
+{
+    if (index < 0 || index >= static_cast<int> (analysers.size()))
+        return {};
+
+    return analysers[static_cast<size_t> (index)]->analyse();
+}
+
+void VELQOAudioProcessorBase::setLatency (int samples)
+{
+    if (getLatencySamples() != samples)
+        setLatencySamples (samples);
+
+    mixer.setLatency (samples);
+}
+
+//==============================================================================
+void VELQOAudioProcessorBase::getStateInformation (juce::MemoryBlock& destination)
+{
+    if (const auto xml = parameterValueTree->copyState().createXml())
+        copyXmlToBinary (*xml, destination);
+}
+
+void VELQOAudioProcessorBase::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    parameterValueTree->getHostState().replaceState (tree);
+}
+} // namespace velqo

@@ -1,0 +1,212 @@
+#pragma once
+
+#include "core/parameters/AudioParameterLayout.h"
+#include "core/parameters/AudioParameterValueTree.h"
+#include "core/parameters/NormalisedAudioParameter.h"
+#include "core/processor/GainRamp.h"
+#include "core/transport/TransportState.h"
+#include "dsp/analysis/SpectrumAnalyser.h"
+#include "dsp/mixer/LatencyCompensatedMixer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace velqo
+{
+/** What tells one product from another in the shared base. */
+struct ProductIdentity
+{
+    juce::String name;
+    juce::String version;
+    bool acceptsMidi = false;
+    bool producesMidi = false;
+};
+
+/** The audio processor every product derives from. It owns one of everything
+    that belongs to a plug-in instance, runs the audio road (gains, dry/wet mix,
+    limiter, level monitors) around the product's hooks, and answers the host.
+
+    Products are created through LiveProcessor (see LiveInstances.h), which
+    lists them among the live instances once they are complete. */
+class VELQOAudioProcessorBase : public juce::AudioProcessor
+{
+public:
+    using AddProductState = std::function<void (juce::ValueTree)>;
+    using UpgradeProductState = std::function<bool (juce::ValueTree, juce::String)>;
+    using CarryLiveSettings = std::function<void (juce::var, juce::var, juce::var, juce::var)>;
+
+    /** Every product declares the same four buses. */
+    static BusesProperties makeBusesProperties();
+
+    /** [message thread] */
+    VELQOAudioProcessorBase (ProductIdentity identity,
+                             utilities::AudioParameterLayout layout,
+                             juce::StringArray parameterIds,
+                             AddProductState addProductState,
+                             UpgradeProductState upgradeProductState,
+                             CarryLiveSettings carryLiveSettings,
+                             juce::StringArray macroIds,
+                             juce::StringArray modulatorAmountIds,
+                             std::optional<juce::String> bypassModulationId,
+                             std::optional<juce::String> globalModulationAmountId,
+                             std::optional<juce::Identifier> holdModulationId,
+                             const BusesProperties& buses);
+
+    ~VELQOAudioProcessorBase() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return identity.acceptsMidi; }
+    bool producesMidi() const override { return identity.producesMidi; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    // Product hooks.
+
+    /** Called at the end of every preparation: size the DSP for the new format.
+        Each flag says whether that value changed since the last preparation. */
+    virtual void prepareResources (bool sampleRateChanged, bool blockSizeChanged,
+                                   bool inputsChanged, bool outputsChanged) = 0;
+    virtual bool hasReleasableMemory() = 0;
+    virtual bool releaseMemory() = 0;
+    /** [audio thread] Reads parameters, feeds the DSP, sets gains, mix and clip mode. */
+    virtual void updateParameters() = 0;
+    /** [audio thread] Processes the main block in place. */
+    virtual void processAudio (juce::AudioBuffer<float>& mainBlock, juce::MidiBuffer& midi) = 0;
+    /** [audio thread] Runs instead of processAudio while bypassed and fully dry. */
+    virtual void processAudioBypassed() {}
+    virtual int getWetLatencySamples() { return 0; }
+    virtual void getFactoryPresets (std::vector<std::pair<const void*, size_t>>& presets) { juce::ignoreUnused (presets); }
+
+    //==============================================================================
+    /** Gain targets, linear. [audio thread, from updateParameters] */
+    void setInputGain (float gain) noexcept { inputGain = gain; }
+    void setOutputGain (float gain) noexcept { outputGain = gain; }
+
+    /** The view of bus 0 of a host buffer, on the side with more channels;
+        empty when the buffer has fewer channels than the main buses need. */
+    juce::AudioBuffer<float> getMainBusBlock (juce::AudioBuffer<float>& hostBuffer) const noexcept;
+
+    /** Level 0..1 (and above at overload) of analyser 0 input, 1 side chain A,
+        2 side chain B, 3 output; 0 for any other index. [any thread] */
+    float getSignalLevel (int index) const noexcept;
+
+    /** The analysis frame of one analyser; empty for an index outside 0..3.
+        [audio thread] */
+    juce::dsp::AudioBlock<float> getAnalysisFrame (int index) noexcept;
+
+    /** Reports the wet path's latency and delays the dry signal to match. */
+    void setLatency (int samples);
+
+    bool isBypassed() const noexcept;
+    float getInputPeak() const noexcept { return inputPeak.load (std::memory_order_relaxed); }
+    float getOutputPeak() const noexcept { return outputPeak.load (std::memory_order_relaxed); }
+
+    /** The last tempo the host gave, 0 while it never gave one. [any thread] */
+    double getLastHostTempo() const noexcept { return lastHostTempo.load (std::memory_order_relaxed); }
+
+    utilities::TransportState& getTransportState() noexcept { return transport; }
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    const juce::PluginHostType& getPluginHostType() const noexcept { return hostType; }
+    utilities::AudioParameterValueTree& getAudioParameterValueTree() noexcept { return *parameterValueTree; }
+    utilities::NormalisedAudioParameter& getInternalParameter() noexcept { return *internalParameter; }
+    const juce::StringArray& getParameterIds() const noexcept { return parameterIds; }
+
+    double getSampleRateValue() const noexcept { return sampleRate.load(); }
+    int getMaxBlockSize() const noexcept { return maxBlockSize.load(); }
+    int getNumMainInputChannels() const noexcept { return numInputChannels.load(); }
+    int getNumMainOutputChannels() const noexcept { return numOutputChannels.load(); }
+    int getCurrentBlockSize() const noexcept { return currentBlockSize.load(); }
+
+protected:
+    /** Called by LiveProcessor once the product is complete, and before it is
+        destroyed. [message thread] */
+    void joinLiveInstances();
+    void leaveLiveInstances();
+
+    template <typename>
+    friend class LiveProcessor;
+
+    /** The side chains of the block being processed: copies of input buses 1
+        and 2, made before the main block is touched. [audio thread] */
+    const juce::AudioBuffer<float>& getSideChainA() const noexcept { return sideChainA; }
+    const juce::AudioBuffer<float>& getSideChainB() const noexcept { return sideChainB; }
+    juce::MidiBuffer* getCurrentMidi() const noexcept { return currentMidi; }
+
+    float mix = 1.0f;       ///< wet share, 0 dry .. 1 wet [audio thread]
+    bool softClip = false;  ///< limiter mode [audio thread]
+
+private:
+    struct FloatingPointModeGuard;
+
+    void exposeSideChains (const juce::AudioBuffer<float>& hostBuffer, bool mainBlockValid) noexcept;
+    void fillMissingMainChannels (juce::AudioBuffer<float>& mainBlock) const noexcept;
+    void startBlock (juce::AudioBuffer<float>& hostBuffer, juce::MidiBuffer& midi) noexcept;
+    void updateTransport (int numSamples) noexcept;
+    void feedInputAnalysers (const juce::AudioBuffer<float>& mainBlock) noexcept;
+    void applyInputGain (juce::AudioBuffer<float>& mainBlock, float target) noexcept;
+    void applyOutputGain (juce::AudioBuffer<float>& mainBlock, float target) noexcept;
+    void applyOutputLimiter (juce::AudioBuffer<float>& mainBlock, bool soft) noexcept;
+
+    ProductIdentity identity;
+    juce::StringArray parameterIds;
+
+    // Declared before everything that keeps a pointer to it.
+    juce::UndoManager undoManager;
+    std::unique_ptr<utilities::AudioParameterValueTree> parameterValueTree;
+    juce::PluginHostType hostType;
+    utilities::TransportState transport;
+
+    std::atomic<double> sampleRate { 0.0 };
+    std::atomic<int> maxBlockSize { 0 };
+    std::atomic<int> numInputChannels { 0 };
+    std::atomic<int> numOutputChannels { 0 };
+    std::atomic<int> currentBlockSize { 0 };
+    std::atomic<double> lastHostTempo { 0.0 };
+    juce::MidiBuffer* currentMidi = nullptr;
+
+    juce::AudioBuffer<float> sideChainStorageA, sideChainStorageB;
+    juce::AudioBuffer<float> sideChainA, sideChainB;
+
+    utilities::NormalisedAudioParameter* bypassParameter = nullptr;
+    utilities::NormalisedAudioParameter* internalParameter = nullptr;
+
+    GainRamp inputGainRamp, outputGainRamp;
+    float inputGain = 1.0f, outputGain = 1.0f;
+    std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f };
+
+    dsp::LatencyCompensatedMixer mixer;
+    std::array<std::unique_ptr<dsp::SpectrumAnalyser>, 4> analysers;
+
+    bool listed = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VELQOAudioProcessorBase)
+};
+} // namespace velqo

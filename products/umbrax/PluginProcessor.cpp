@@ -1,0 +1,7 @@
+#include "PluginProcessor.h"
+
+#include "common/ProductIdentity.h"
+
+VELQOAudioProcessor::VELQOAudioProcessor() : PassThroughProduct (velqo::products::makeProductIdentity()) {}
+
+#include "common/PluginEntry.h"

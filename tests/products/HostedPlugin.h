@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace velqo::test
+{
+/** Loads a VST3 bundle the way a host does, through JUCE's own VST3 hosting.
+    Fails the current test (and returns null) when it can't. */
+std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::String& bundlePath,
+                                                     double sampleRate = 48000.0,
+                                                     int blockSize = 512);
+
+/** The hosted parameter with that name, or null. */
+juce::AudioProcessorParameter* findParameterByName (juce::AudioPluginInstance& plugin, const juce::String& name);
+} // namespace velqo::test

@@ -1,0 +1,217 @@
+#include "products/HostedPlugin.h"
+#include "support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+struct Product
+{
+    const char* name;
+    const char* binary;
+    bool midi;
+
+    /** The .vst3 bundle holding the binary (Name.vst3/Contents/<arch>/Name.so). */
+    juce::String getBundle() const
+    {
+        return juce::File (binary).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
+    }
+};
+
+std::ostream& operator<< (std::ostream& stream, const Product& product) { return stream << product.name; }
+
+const Product products[] = {
+    { "Tarnelo", VELQO_BINARY_TARNELO, false },
+    { "Vismeran", VELQO_BINARY_VISMERAN, false },
+    { "Quillot", VELQO_BINARY_QUILLOT, false },
+    { "Ferrusk", VELQO_BINARY_FERRUSK, false },
+    { "Umbrax", VELQO_BINARY_UMBRAX, true },
+};
+
+using Layout = juce::AudioProcessor::BusesLayout;
+
+Layout makeLayout (std::initializer_list<juce::AudioChannelSet> inputs, std::initializer_list<juce::AudioChannelSet> outputs)
+{
+    Layout layout;
+    for (const auto& set : inputs)
+        layout.inputBuses.add (set);
+    for (const auto& set : outputs)
+        layout.outputBuses.add (set);
+    return layout;
+}
+
+const auto mono = juce::AudioChannelSet::mono();
+const auto stereo = juce::AudioChannelSet::stereo();
+const auto off = juce::AudioChannelSet::disabled();
+
+class ProductHostTest : public ::testing::TestWithParam<Product>
+{
+protected:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 512;
+
+    void SetUp() override
+    {
+        plugin = velqo::test::loadVst3 (GetParam().getBundle(), sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+    }
+
+    void prepare()
+    {
+        plugin->prepareToPlay (sampleRate, blockSize);
+    }
+
+    /** Processes blocks of a sine into the plug-in and returns the last output block. */
+    juce::AudioBuffer<float> runSine (int numBlocks, int numChannels)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            fillSine (buffer, block * blockSize);
+
+            // JUCE's VST3 hosting sizes its own channel lists in the first
+            // block. From then on the only allocations allowed are those of
+            // JUCE 7.0.5's VST3 wrapper, which copies each input bus's channel
+            // mapping once per block; our own code is checked allocation-free
+            // by the unit tests.
+            if (block == 0)
+                plugin->processBlock (buffer, midi);
+            else
+                velqo::test::withAtMostAllocations (static_cast<size_t> (plugin->getBusCount (true)),
+                                                    [&] { plugin->processBlock (buffer, midi); });
+        }
+
+        return buffer;
+    }
+
+    static void fillSine (juce::AudioBuffer<float>& buffer, int startSample)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (channel, i, sineAt (startSample + i));
+    }
+
+    static float sineAt (int sample)
+    {
+        return 0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * sample / sampleRate));
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+} // namespace
+
+TEST_P (ProductHostTest, ReportsItsIdentity)
+{
+    EXPECT_EQ (plugin->getName(), GetParam().name);
+    EXPECT_EQ (plugin->getPluginDescription().manufacturerName, "Velqo");
+    EXPECT_EQ (plugin->getPluginDescription().version, "2023.4");
+    EXPECT_EQ (plugin->acceptsMidi(), GetParam().midi);
+    EXPECT_EQ (plugin->producesMidi(), GetParam().midi);
+}
+
+TEST_P (ProductHostTest, DeclaresTheFourBuses)
+{
+    ASSERT_EQ (plugin->getBusCount (true), 3);
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    EXPECT_EQ (plugin->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (plugin->getBus (true, 1)->getName(), "SideChainA");
+    EXPECT_EQ (plugin->getBus (true, 2)->getName(), "SideChainB");
+    EXPECT_TRUE (plugin->getBus (true, 0)->isEnabled());
+    EXPECT_FALSE (plugin->getBus (true, 1)->isEnabled());
+    EXPECT_FALSE (plugin->getBus (true, 2)->isEnabled());
+}
+
+TEST_P (ProductHostTest, AcceptsAndRefusesLayouts)
+{
+    const auto five1 = juce::AudioChannelSet::create5point1();
+    const auto three = juce::AudioChannelSet::createLCR();
+
+    struct Case
+    {
+        const char* what;
+        Layout layout;
+        bool accepted;
+    };
+
+    const Case cases[] = {
+        { "stereo with side chains off", makeLayout ({ stereo, off, off }, { stereo }), true },
+        { "mono in, stereo out", makeLayout ({ mono, off, off }, { stereo }), true },
+        { "both side chains on", makeLayout ({ stereo, stereo, mono }, { stereo }), true },
+        { "5.1 out", makeLayout ({ stereo, off, off }, { five1 }), false },
+        { "three-channel side chain", makeLayout ({ stereo, three, off }, { stereo }), false },
+        { "four input buses", makeLayout ({ stereo, off, off, off }, { stereo }), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (c.layout), c.accepted) << c.what;
+}
+
+TEST_P (ProductHostTest, OffIsTheBypassAndTheInternalParameterIsHidden)
+{
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getName (1024), "Off");
+
+    auto* internal = velqo::test::findParameterByName (*plugin, "velqo_internal");
+    ASSERT_NE (internal, nullptr);
+    EXPECT_FALSE (internal->isAutomatable());
+}
+
+TEST_P (ProductHostTest, PassesAudioUnchangedOnceFadedIn)
+{
+    prepare();
+
+    // 50 ms of fade-in at 48 kHz is under 5 blocks of 512.
+    constexpr int numBlocks = 8;
+    const auto output = runSine (numBlocks, 2);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_NEAR (output.getSample (channel, i), sineAt ((numBlocks - 1) * blockSize + i), 1.0e-6f)
+                << "channel " << channel << " sample " << i;
+}
+
+TEST_P (ProductHostTest, StartsSilentAndFadesIn)
+{
+    prepare();
+    const auto first = runSine (1, 2);
+    EXPECT_NEAR (first.getSample (0, 0), 0.0f, 1.0e-6f);
+    EXPECT_LT (std::abs (first.getSample (0, 100)), std::abs (sineAt (100)));
+}
+
+TEST_P (ProductHostTest, MonoInStereoOutCarriesTheInputOnBothSides)
+{
+    plugin->releaseResources();
+    ASSERT_TRUE (plugin->setBusesLayout (makeLayout ({ mono, off, off }, { stereo })));
+    prepare();
+
+    // The host buffer carries as many channels as the larger side needs.
+    const auto output = runSine (8, 2);
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_NEAR (output.getSample (1, i), output.getSample (0, i), 1.0e-6f);
+    EXPECT_GT (output.getMagnitude (1, 0, blockSize), 0.4f);
+}
+
+TEST_P (ProductHostTest, StateSavesAndRestores)
+{
+    prepare();
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 0u);
+
+    auto other = velqo::test::loadVst3 (GetParam().getBundle(), sampleRate, blockSize);
+    ASSERT_NE (other, nullptr);
+    other->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+
+    juce::MemoryBlock again;
+    other->getStateInformation (again);
+    EXPECT_EQ (saved, again);
+}
+
+INSTANTIATE_TEST_SUITE_P (Products, ProductHostTest, ::testing::ValuesIn (products),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });

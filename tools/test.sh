@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with the tests, runs them, then
+# builds the unit tests with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs them too.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${VELQO_BUILD_DIR:-$root/build}"
+jobs="${VELQO_JOBS:-$(nproc)}"
+
+"$root/tools/install-deps.sh"
+
+cmake -S "$root" -B "$build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build/test" --parallel "$jobs"
+ctest --test-dir "$build/test" --no-tests=error --output-on-failure --parallel "$jobs"
+
+if [ "${VELQO_SKIP_SANITIZERS:-0}" != "1" ]; then
+    cmake -S "$root" -B "$build/sanitizers" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DVELQO_SANITIZERS=ON -DVELQO_BUILD_PLUGINS=OFF -DVELQO_BUILD_BENCHMARKS=OFF
+    cmake --build "$build/sanitizers" --parallel "$jobs"
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir "$build/sanitizers" --no-tests=error --output-on-failure --parallel "$jobs"
+fi
