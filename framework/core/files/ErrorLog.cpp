@@ -41,8 +41,9 @@ void appendToLog (const juce::String& productName, const juce::String& fileName,
 
         const std::scoped_lock lock (getLogMutex());
 
-        if (const auto appended = appendToFile (file, formatLogEntry (juce::Time::currentTimeMillis(), message)); appended.failed())
-            DBG ("Could not write log entry: " << appended.getErrorMessage());
+        // A log that can't be written has nowhere to report to.
+        const auto appended = appendToFile (file, formatLogEntry (juce::Time::currentTimeMillis(), message));
+        juce::ignoreUnused (appended);
     }
     catch (...)
     {

@@ -5,8 +5,7 @@
 
 namespace velqo::utilities
 {
-BoolAttachment::BoolAttachment (juce::ValueTree element)
-    : watched (getPropertyAsValue (std::move (element), velqo::value, nullptr))
+BoolAttachment::BoolAttachment (juce::ValueTree element) : watched (getPropertyAsValue (std::move (element), velqo::value, nullptr))
 {
     watched.addListener (this);
 }

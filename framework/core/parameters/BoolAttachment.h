@@ -13,8 +13,7 @@ namespace velqo::utilities
     Delivery as for ValueAttachment: later, on the message thread, several
     quick changes as one call with the latest value, never after the
     attachment is gone. [message thread] */
-class BoolAttachment : public juce::Value::Listener,
-                       private juce::AsyncUpdater
+class BoolAttachment : public juce::Value::Listener, private juce::AsyncUpdater
 {
 public:
     using Callback = std::function<void (bool)>;

@@ -18,7 +18,7 @@ namespace
     {
         const auto stored = readDouble (element, velqo::value, std::numeric_limits<double>::quiet_NaN());
 
-        if (! std::isfinite (stored))
+        if (!std::isfinite (stored))
             return std::nullopt;
 
         return juce::jlimit (0.0f, 1.0f, static_cast<float> (stored));
@@ -31,12 +31,9 @@ namespace
 } // namespace
 
 InternalAudioParameter::InternalAudioParameter (juce::ValueTree elementToUse, juce::UndoManager* undoManager)
-    : NormalisedAudioParameter ({},
-                                elementToUse.getType().toString(),
-                                ValueRange (elementToUse),
+    : NormalisedAudioParameter ({}, elementToUse.getType().toString(), ValueRange (elementToUse),
                                 getPropertyAsValue (elementToUse, velqo::value, undoManager)),
-      element (std::move (elementToUse)),
-      attachment (getPropertyAsValue (element, velqo::value, undoManager))
+      element (std::move (elementToUse)), attachment (getPropertyAsValue (element, velqo::value, undoManager))
 {
     jassert (element.isValid());
 
@@ -61,7 +58,7 @@ void InternalAudioParameter::elementValueChanged()
 {
     const auto normalised = readNormalisedValue (element);
 
-    if (! normalised.has_value())
+    if (!normalised.has_value())
         return;
 
     setValue (*normalised);

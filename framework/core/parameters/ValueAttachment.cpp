@@ -2,8 +2,7 @@
 
 namespace velqo::utilities
 {
-ValueAttachment::ValueAttachment (juce::Value value)
-    : watched (std::move (value))
+ValueAttachment::ValueAttachment (juce::Value value) : watched (std::move (value))
 {
     watched.addListener (this);
 }

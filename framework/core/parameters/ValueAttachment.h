@@ -13,8 +13,7 @@ namespace velqo::utilities
     before it arrive as one call carrying the latest value, so owners must not
     count calls. Nothing is called once the attachment is gone, and the
     callback may destroy the attachment (or its owner). [message thread] */
-class ValueAttachment : public juce::Value::Listener,
-                        private juce::AsyncUpdater
+class ValueAttachment : public juce::Value::Listener, private juce::AsyncUpdater
 {
 public:
     using Callback = std::function<void (const juce::var&)>;

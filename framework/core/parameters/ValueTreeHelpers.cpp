@@ -34,7 +34,7 @@ juce::var getPropertyOr (const juce::ValueTree& tree, const juce::Identifier& ke
 
 void copyStateTree (const juce::ValueTree& source, juce::ValueTree destination, juce::UndoManager* undoManager)
 {
-    if (! source.isValid() || ! destination.isValid())
+    if (!source.isValid() || !destination.isValid())
         return;
 
     if (auto existing = destination.getChildWithName (source.getType()); existing.isValid())
@@ -50,7 +50,7 @@ void copyStateTree (const juce::ValueTree& source, juce::ValueTree destination, 
 
 void copyValueTreeRecursive (const juce::ValueTree& source, juce::ValueTree destination)
 {
-    if (! source.isValid() || ! destination.isValid())
+    if (!source.isValid() || !destination.isValid())
         return;
 
     // When one tree holds the other, merging would grow the source while it is

@@ -17,9 +17,7 @@ juce::Value getPropertyAsValue (juce::ValueTree tree, const juce::Identifier& ke
 juce::ValueTree getChild (const juce::ValueTree& tree, const juce::Identifier& type);
 
 /** The property when the tree has it, else the fallback when given, else a void var. */
-juce::var getPropertyOr (const juce::ValueTree& tree,
-                         const juce::Identifier& key,
-                         const std::optional<juce::var>& fallback = std::nullopt);
+juce::var getPropertyOr (const juce::ValueTree& tree, const juce::Identifier& key, const std::optional<juce::var>& fallback = std::nullopt);
 
 /** When the destination has a child of the source's type, sets every property
     of the source on that child (the child's own children are left alone);

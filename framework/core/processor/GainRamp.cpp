@@ -14,14 +14,14 @@ float measurePeak (const juce::AudioBuffer<float>& block) noexcept
     return peak;
 }
 
-void applyGainRamp (juce::AudioBuffer<float>& block, GainRamp& ramp, float target) noexcept
+void applyGainRamp (juce::AudioBuffer<float>& block, GainRamp& gainRamp, float target) noexcept
 {
-    ramp.target = target;
+    gainRamp.target = target;
 
     const auto numChannels = block.getNumChannels();
     const auto numSamples = block.getNumSamples();
 
-    if (ramp.current == ramp.target)
+    if (gainRamp.current == gainRamp.target)
     {
         if (target == 1.0f || block.hasBeenCleared())
             return;
@@ -41,11 +41,11 @@ void applyGainRamp (juce::AudioBuffer<float>& block, GainRamp& ramp, float targe
 
     for (int sample = 0; sample < numSamples; ++sample)
     {
-        const auto difference = ramp.target - ramp.current;
-        ramp.current += juce::jlimit (-ramp.step, ramp.step, difference);
+        const auto difference = gainRamp.target - gainRamp.current;
+        gainRamp.current += juce::jlimit (-gainRamp.step, gainRamp.step, difference);
 
         for (int channel = 0; channel < numChannels; ++channel)
-            channels[channel][sample] *= ramp.current;
+            channels[channel][sample] *= gainRamp.current;
     }
 }
 } // namespace velqo

@@ -18,5 +18,5 @@ float measurePeak (const juce::AudioBuffer<float>& block) noexcept;
 /** Moves the ramp toward the target over the block and applies it in place.
     A settled gain of exactly 1 costs nothing, one of exactly 0 clears.
     [audio thread] */
-void applyGainRamp (juce::AudioBuffer<float>& block, GainRamp& ramp, float target) noexcept;
+void applyGainRamp (juce::AudioBuffer<float>& block, GainRamp& gainRamp, float target) noexcept;
 } // namespace velqo

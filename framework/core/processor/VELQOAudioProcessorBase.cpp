@@ -2,20 +2,45 @@
 
 #include "core/processor/LiveInstances.h"
 #include "core/processor/OutputLimiter.h"
+#include "core/state/Identifiers.h"
+#include "core/state/StateTree.h"
 #include "gui/services/SkinUsers.h"
 
 namespace velqo
 {
 namespace
 {
+    constexpr int tempoPublishIntervalMs = 100;
+}
+
+/** Carries what the audio thread publishes into the state tree, which only
+    the message thread may touch. */
+class VELQOAudioProcessorBase::MessageThreadTasks final : private juce::Timer
+{
+public:
+    explicit MessageThreadTasks (VELQOAudioProcessorBase& ownerIn) : owner (ownerIn) { startTimer (tempoPublishIntervalMs); }
+    ~MessageThreadTasks() override { stopTimer(); }
+
+private:
+    void timerCallback() override { owner.publishHostTempo(); }
+
+    VELQOAudioProcessorBase& owner;
+};
+
+namespace
+{
     constexpr int analyserSize = 1024;
+    constexpr size_t maxUserMessages = 10;
     constexpr int numSideChainChannels = 2;
 
     // A gain moves by at most 20 per second: 0 to 1 takes 50 ms.
     constexpr double gainUnitsPerSecond = 20.0;
 
-    const juce::Identifier hostParametersType { "parameters" };
     const juce::String internalParameterId { "velqo_internal" };
+
+    // Process-wide: one nudge per millisecond, whichever instance asks.
+    float nudgeValue = 0.0f;
+    juce::int64 lastNudgeTime = 0;
 
     bool isMonoOrStereo (const juce::AudioChannelSet& set)
     {
@@ -41,11 +66,11 @@ VELQOAudioProcessorBase::BusesProperties VELQOAudioProcessorBase::makeBusesPrope
 VELQOAudioProcessorBase::VELQOAudioProcessorBase (ProductIdentity productIdentity,
                                                   utilities::AudioParameterLayout layout,
                                                   juce::StringArray productParameterIds,
-                                                  [[maybe_unused]] AddProductState addProductState,
-                                                  [[maybe_unused]] UpgradeProductState upgradeProductState,
-                                                  [[maybe_unused]] CarryLiveSettings carryLiveSettings,
+                                                  AddProductState addProductState,
+                                                  UpgradeProductState upgradeProductState,
+                                                  CarryLiveSettings carryLiveSettings,
                                                   [[maybe_unused]] juce::StringArray macroIds,
-                                                  [[maybe_unused]] juce::StringArray modulatorAmountIds,
+                                                  juce::StringArray modulatorAmountIds,
                                                   [[maybe_unused]] std::optional<juce::String> bypassModulationId,
                                                   [[maybe_unused]] std::optional<juce::String> globalModulationAmountId,
                                                   [[maybe_unused]] std::optional<juce::Identifier> holdModulationId,
@@ -53,16 +78,27 @@ VELQOAudioProcessorBase::VELQOAudioProcessorBase (ProductIdentity productIdentit
     : juce::AudioProcessor (buses),
       identity (std::move (productIdentity)),
       parameterIds (utilities::withBypassId (std::move (productParameterIds))),
+      state (utilities::createDefaultState (identity.name, identity.version)),
       parameterValueTree (std::make_unique<utilities::AudioParameterValueTree> (
-          *this, &undoManager, hostParametersType, withBypass (std::move (layout))))
+          *this, &undoManager, utilities::getPatchParameters (state, 0).getType(), withBypass (std::move (layout))))
 {
+    stateManager = std::make_unique<utilities::StateManager> (
+        *this, parameterIds, std::move (addProductState), std::move (upgradeProductState), std::move (carryLiveSettings),
+        modulatorAmountIds.size());
+
     for (auto& analyser : analysers)
         analyser = std::make_unique<dsp::SpectrumAnalyser> (analyserSize);
+
+    mixLockAttachment = makeValueAttachment (utilities::getMixLockValue (state));
+    sideChainLevelLockAttachment = makeValueAttachment (utilities::getSideChainLevelLockValue (state));
 
     bypassParameter = parameterValueTree->getParameter ("Off");
     jassert (bypassParameter != nullptr);
 
-    // Moved by the state manager so that hosts mark the project as changed;
+    initParameterForLocking (*mixLockAttachment, "DryWet");
+    initParameterForLocking (*sideChainLevelLockAttachment, "SideChainLevel");
+
+    // Moved when the state changes so that hosts mark the project as changed;
     // never offered for automation.
     auto hidden = std::make_unique<utilities::NormalisedAudioParameter> (
         internalParameterId, internalParameterId,
@@ -71,12 +107,17 @@ VELQOAudioProcessorBase::VELQOAudioProcessorBase (ProductIdentity productIdentit
     hidden->setAutomatable (false);
     internalParameter = hidden.get();
     addParameter (hidden.release());
+
+    messageThreadTasks = std::make_unique<MessageThreadTasks> (*this);
 }
 
 VELQOAudioProcessorBase::~VELQOAudioProcessorBase()
 {
+    messageThreadTasks.reset();
+
     // A product built without LiveProcessor (as in some tests) leaves here.
     leaveLiveInstances();
+    stateManager.reset();
 }
 
 void VELQOAudioProcessorBase::joinLiveInstances()
@@ -166,12 +207,9 @@ void VELQOAudioProcessorBase::startBlock (juce::AudioBuffer<float>& hostBuffer, 
 
 void VELQOAudioProcessorBase::updateTransport (int numSamples) noexcept
 {
+    // The tracker publishes the host tempo for the message thread, which
+    // carries it into the saved state.
     transport.update (getPlayHead(), numSamples);
-
-    // The message thread carries the tempo into the saved state; a host that
-    // never gave one must not overwrite the saved tempo with 0.
-    if (const auto bpm = transport.getBPM(); bpm > 0.0)
-        lastHostTempo.store (bpm, std::memory_order_relaxed);
 }
 
 juce::AudioBuffer<float> VELQOAudioProcessorBase::getMainBusBlock (juce::AudioBuffer<float>& hostBuffer) const noexcept
@@ -334,20 +372,20 @@ bool VELQOAudioProcessorBase::isBypassed() const noexcept
     return bypassParameter != nullptr && ! (bypassParameter->getValue() == 0.0f);
 }
 
-float VELQOAudioProcessorBase::getSignalLevel (int index) const noexcept
+float VELQOAudioProcessorBase::getSignalLevel (int analyserIndex) const noexcept
 {
-    if (index < 0 || index >= static_cast<int> (analysers.size()))
+    if (analyserIndex < 0 || analyserIndex >= static_cast<int> (analysers.size()))
         return 0.0f;
 
-    return analysers[static_cast<size_t> (index)]->getLevel();
+    return analysers[static_cast<size_t> (analyserIndex)]->getLevel();
 }
 
-juce::dsp::AudioBlock<float> VELQOAudioProcessorBase::getAnalysisFrame (int index) noexcept
+juce::dsp::AudioBlock<float> VELQOAudioProcessorBase::getAnalysisFrame (int analyserIndex) noexcept
 {
-    if (index < 0 || index >= static_cast<int> (analysers.size()))
+    if (analyserIndex < 0 || analyserIndex >= static_cast<int> (analysers.size()))
         return {};
 
-    return analysers[static_cast<size_t> (index)]->analyse();
+    return analysers[static_cast<size_t> (analyserIndex)]->analyse();
 }
 
 void VELQOAudioProcessorBase::setLatency (int samples)
@@ -361,20 +399,135 @@ void VELQOAudioProcessorBase::setLatency (int samples)
 //==============================================================================
 void VELQOAudioProcessorBase::getStateInformation (juce::MemoryBlock& destination)
 {
-    if (const auto xml = parameterValueTree->copyState().createXml())
-        copyXmlToBinary (*xml, destination);
+    publishHostTempo();
+    stateManager->saveState (destination);
 }
 
 void VELQOAudioProcessorBase::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr)
+    stateManager->loadState (data, sizeInBytes);
+}
+
+int VELQOAudioProcessorBase::getNumPrograms()
+{
+    return std::max (1, stateManager->getNumPrograms());
+}
+
+void VELQOAudioProcessorBase::publishHostTempo()
+{
+    // Only a tempo the host really gave is kept: a host without a play head
+    // must not save 0.
+    const auto bpm = transport.getLastHostBPM();
+    auto configuration = utilities::getPluginConfiguration (state);
+
+    if (bpm > 0.0 && ! juce::approximatelyEqual (static_cast<double> (configuration.getProperty (velqo::fallbackBPM, 0.0)), bpm))
+        configuration.setProperty (velqo::fallbackBPM, bpm, nullptr);
+}
+
+void VELQOAudioProcessorBase::memoryWarningReceived()
+{
+    // The product's name, not the state tree: this may run on any thread.
+    if (identity.name == "Quillot")
+        pushUserMessage ("Memory Warning Recieved From Host\n\nThe plugin has recieved a memory warning from the host and must free up memory or the host may unload the plugin."
+                         "\n\nFor Quillot this means the maximum delay length has been set to 0 seconds. Check any other instances of the plugin as they may also have recieved a memory warning too. To free up some memory unload some plugins and you can try and set the maximum delay length again.\n\nDelays need memory to remember the past and Quillot is no exception :)");
+
+    if (hasReleasableMemory())
+        releaseMemory();
+}
+
+//==============================================================================
+void VELQOAudioProcessorBase::pushUserMessage (const juce::String& text)
+{
+    const std::scoped_lock lock (userMessageMutex);
+
+    while (userMessages.size() >= maxUserMessages)
+        userMessages.pop_front();
+
+    userMessages.push_back (text);
+}
+
+std::optional<juce::String> VELQOAudioProcessorBase::popUserMessage()
+{
+    const std::scoped_lock lock (userMessageMutex);
+
+    if (userMessages.empty())
+        return std::nullopt;
+
+    auto text = std::move (userMessages.front());
+    userMessages.pop_front();
+    return text;
+}
+
+void VELQOAudioProcessorBase::notifyHostOfStateChange (const ChangeDetails& details)
+{
+    const auto now = juce::Time::currentTimeMillis();
+
+    if (now == 0 || now == lastNudgeTime)
         return;
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
-        return;
+    lastNudgeTime = now;
+    nudgeValue += 0.001f;
+    if (nudgeValue >= 1.0f)
+        nudgeValue = 0.0f;
 
-    parameterValueTree->getHostState().replaceState (tree);
+    internalParameter->beginChangeGesture();
+    internalParameter->setValue (nudgeValue);
+    internalParameter->sendValueChangedMessageToListeners (nudgeValue);
+    internalParameter->endChangeGesture();
+
+    updateHostDisplay (details);
+}
+
+void VELQOAudioProcessorBase::initParameterForLocking (utilities::ValueAttachment& attachment, const juce::var& parameterId)
+{
+    attachment.callback = [this, parameterId] (const juce::var& locked) {
+        stateManager->setParameterLocked (parameterId, static_cast<bool> (locked));
+    };
+    stateManager->setParameterLocked (parameterId, static_cast<bool> (attachment.getValue()));
+}
+
+void VELQOAudioProcessorBase::bindParameterLock (std::pair<juce::String, juce::Value> binding)
+{
+    lockBindings.push_back (binding);
+    lockAttachments.push_back (makeValueAttachment (juce::Value (binding.second)));
+    initParameterForLocking (*lockAttachments.back(), binding.first);
+}
+
+juce::Value VELQOAudioProcessorBase::getOpenGLEnabledValue (const juce::ValueTree& stateTree, const juce::PluginHostType& host)
+{
+    using Host = juce::PluginHostType;
+    const auto problemHost = host.isAbletonLive() || host.type == Host::JUCEPluginHost || host.type == Host::TracktionWaveform;
+
+    return utilities::getGlobalSettings (stateTree)
+        .getPropertyAsValue (problemHost ? velqo::openGLEnabledInProblemDAWs : velqo::openGLEnabledInCapableDAWs, nullptr);
+}
+
+juce::ValueTree VELQOAudioProcessorBase::getOrCreateStateChild (const juce::Identifier& type, std::function<juce::ValueTree()> create)
+{
+    auto liveParameters = parameterValueTree->getState();
+    auto child = liveParameters.getChildWithName (type);
+
+    if (! child.isValid() && create)
+    {
+        child = create();
+        liveParameters.appendChild (child, nullptr);
+    }
+
+    return child;
+}
+
+std::unique_ptr<utilities::ValueAttachment> VELQOAudioProcessorBase::makeValueAttachment (juce::Value source)
+{
+    return std::make_unique<utilities::ValueAttachment> (std::move (source));
+}
+
+void VELQOAudioProcessorBase::forEachInstance (const std::function<void (VELQOAudioProcessorBase*)>& function)
+{
+    liveInstances::forEach (function);
+}
+
+int VELQOAudioProcessorBase::getNumInstances()
+{
+    return liveInstances::getNumInstances();
 }
 } // namespace velqo

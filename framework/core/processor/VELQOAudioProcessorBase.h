@@ -3,7 +3,9 @@
 #include "core/parameters/AudioParameterLayout.h"
 #include "core/parameters/AudioParameterValueTree.h"
 #include "core/parameters/NormalisedAudioParameter.h"
+#include "core/parameters/ValueAttachment.h"
 #include "core/processor/GainRamp.h"
+#include "core/processor/StateManager.h"
 #include "core/transport/TransportState.h"
 #include "dsp/analysis/SpectrumAnalyser.h"
 #include "dsp/mixer/LatencyCompensatedMixer.h"
@@ -11,7 +13,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -37,9 +41,9 @@ struct ProductIdentity
 class VELQOAudioProcessorBase : public juce::AudioProcessor
 {
 public:
-    using AddProductState = std::function<void (juce::ValueTree)>;
-    using UpgradeProductState = std::function<bool (juce::ValueTree, juce::String)>;
-    using CarryLiveSettings = std::function<void (juce::var, juce::var, juce::var, juce::var)>;
+    using AddProductState = utilities::StateManager::ProductStateHook;
+    using UpgradeProductState = utilities::StateManager::UpgradeHook;
+    using CarryLiveSettings = utilities::StateManager::PresetMergeHook;
 
     /** Every product declares the same four buses. */
     static BusesProperties makeBusesProperties();
@@ -76,7 +80,7 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
     bool hasEditor() const override { return true; }
 
-    int getNumPrograms() override { return 1; }
+    int getNumPrograms() override;
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
@@ -84,6 +88,8 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    /** May arrive on any thread. */
+    void memoryWarningReceived() override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -116,22 +122,55 @@ public:
 
     /** Level 0..1 (and above at overload) of analyser 0 input, 1 side chain A,
         2 side chain B, 3 output; 0 for any other index. [any thread] */
-    float getSignalLevel (int index) const noexcept;
+    float getSignalLevel (int analyserIndex) const noexcept;
 
     /** The analysis frame of one analyser; empty for an index outside 0..3.
         [audio thread] */
-    juce::dsp::AudioBlock<float> getAnalysisFrame (int index) noexcept;
+    juce::dsp::AudioBlock<float> getAnalysisFrame (int analyserIndex) noexcept;
 
     /** Reports the wet path's latency and delays the dry signal to match. */
     void setLatency (int samples);
+
+    //==============================================================================
+    // Host services.
+
+    /** Queues a text for the editor to show; the oldest goes beyond ten. [any thread] */
+    void pushUserMessage (const juce::String& text);
+    /** The oldest queued text, if any. [any thread] */
+    std::optional<juce::String> popUserMessage();
+
+    /** Tells the host that the state changed, so that it marks the project as
+        modified: the hidden parameter moves, at most once a millisecond in the
+        whole library. [message thread] */
+    void notifyHostOfStateChange (const ChangeDetails& details);
+
+    /** Keeps the parameter out of preset loads while the lock value is true. */
+    void bindParameterLock (std::pair<juce::String, juce::Value> binding);
+
+    /** The OpenGL setting that applies in this host. */
+    static juce::Value getOpenGLEnabledValue (const juce::ValueTree& state, const juce::PluginHostType& host);
+
+    /** The product's child of the live parameter tree with that type, made by
+        the function (when given) if missing; invalid otherwise. */
+    juce::ValueTree getOrCreateStateChild (const juce::Identifier& type, std::function<juce::ValueTree()> create = {});
+
+    static std::unique_ptr<utilities::ValueAttachment> makeValueAttachment (juce::Value source);
+
+    /** Every live processor of the library, in creation order; the list is
+        locked during the calls. */
+    static void forEachInstance (const std::function<void (VELQOAudioProcessorBase*)>& function);
+    static int getNumInstances();
+
 
     bool isBypassed() const noexcept;
     float getInputPeak() const noexcept { return inputPeak.load (std::memory_order_relaxed); }
     float getOutputPeak() const noexcept { return outputPeak.load (std::memory_order_relaxed); }
 
     /** The last tempo the host gave, 0 while it never gave one. [any thread] */
-    double getLastHostTempo() const noexcept { return lastHostTempo.load (std::memory_order_relaxed); }
+    double getLastHostTempo() const noexcept { return transport.getLastHostBPM(); }
 
+    juce::ValueTree& getStateTree() noexcept { return state; }
+    utilities::StateManager& getStateManager() noexcept { return *stateManager; }
     utilities::TransportState& getTransportState() noexcept { return transport; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     const juce::PluginHostType& getPluginHostType() const noexcept { return hostType; }
@@ -164,7 +203,7 @@ protected:
     bool softClip = false;  ///< limiter mode [audio thread]
 
 private:
-    struct FloatingPointModeGuard;
+    class MessageThreadTasks;
 
     void exposeSideChains (const juce::AudioBuffer<float>& hostBuffer, bool mainBlockValid) noexcept;
     void fillMissingMainChannels (juce::AudioBuffer<float>& mainBlock) const noexcept;
@@ -174,22 +213,25 @@ private:
     void applyInputGain (juce::AudioBuffer<float>& mainBlock, float target) noexcept;
     void applyOutputGain (juce::AudioBuffer<float>& mainBlock, float target) noexcept;
     void applyOutputLimiter (juce::AudioBuffer<float>& mainBlock, bool soft) noexcept;
+    void initParameterForLocking (utilities::ValueAttachment& attachment, const juce::var& id);
+    void publishHostTempo();
 
     ProductIdentity identity;
     juce::StringArray parameterIds;
+    juce::ValueTree state;
 
     // Declared before everything that keeps a pointer to it.
     juce::UndoManager undoManager;
     std::unique_ptr<utilities::AudioParameterValueTree> parameterValueTree;
     juce::PluginHostType hostType;
     utilities::TransportState transport;
+    std::unique_ptr<utilities::StateManager> stateManager;
 
     std::atomic<double> sampleRate { 0.0 };
     std::atomic<int> maxBlockSize { 0 };
     std::atomic<int> numInputChannels { 0 };
     std::atomic<int> numOutputChannels { 0 };
     std::atomic<int> currentBlockSize { 0 };
-    std::atomic<double> lastHostTempo { 0.0 };
     juce::MidiBuffer* currentMidi = nullptr;
 
     juce::AudioBuffer<float> sideChainStorageA, sideChainStorageB;
@@ -205,7 +247,17 @@ private:
     dsp::LatencyCompensatedMixer mixer;
     std::array<std::unique_ptr<dsp::SpectrumAnalyser>, 4> analysers;
 
+    std::vector<std::pair<juce::String, juce::Value>> lockBindings;
+    std::vector<std::unique_ptr<utilities::ValueAttachment>> lockAttachments;
+    std::unique_ptr<utilities::ValueAttachment> mixLockAttachment, sideChainLevelLockAttachment;
+
+    std::mutex userMessageMutex;
+    std::deque<juce::String> userMessages;
+
+    std::unique_ptr<MessageThreadTasks> messageThreadTasks;
     bool listed = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (VELQOAudioProcessorBase)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VELQOAudioProcessorBase)
 };

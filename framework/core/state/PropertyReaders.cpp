@@ -53,10 +53,12 @@ namespace
 
         for (; ! cursor.isEmpty(); ++cursor)
         {
-            if (! cursor.isDigit())
+            const auto character = *cursor;
+
+            if (character < '0' || character > '9')
                 return std::nullopt;
 
-            const auto digit = static_cast<juce::int64> (*cursor - '0');
+            const auto digit = static_cast<juce::int64> (character - '0');
 
             if (result < (lowest + digit) / 10)
                 return std::nullopt;

@@ -13,9 +13,10 @@ namespace velqo::test
 class ScopedTemporaryFolder
 {
 public:
+    // A unique name: tests run in parallel processes.
     ScopedTemporaryFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("velqo-file-test", {}, false))
+                      .getChildFile ("velqo-file-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

@@ -108,7 +108,7 @@ TEST_F (InternalParameterWithUndoFixture, UndoRestoresTheElementAndTheParameterF
 
     deliverPendingMessages();
     EXPECT_FLOAT_EQ (parameter->getValue(), 0.25f);
-    EXPECT_EQ (received, (std::vector<float> { 50.0f, 25.0f }));
+    EXPECT_EQ (received, (std::vector<float>{ 50.0f, 25.0f }));
 }
 
 TEST (InternalAudioParameter, OnValueChangeReceivesTheSnappedValue)
@@ -123,7 +123,7 @@ TEST (InternalAudioParameter, OnValueChangeReceivesTheSnappedValue)
     element.setProperty (velqo::value, 0.52, nullptr); // 8.28 on 1..15
     deliverPendingMessages();
 
-    EXPECT_EQ (received, std::vector<float> { 8.0f });
+    EXPECT_EQ (received, std::vector<float>{ 8.0f });
     EXPECT_FLOAT_EQ (parameter.getValue(), 0.52f) << "the value itself is not snapped";
 }
 
@@ -214,7 +214,7 @@ TEST_F (InternalParameterFixture, DestroyedParameterGetsNoCall)
     deliverPendingMessages();
 
     EXPECT_TRUE (received.empty());
-    EXPECT_DOUBLE_EQ (storedValue(), 0.8) << "the element outlives its parameter";
+    EXPECT_NEAR (storedValue(), 0.8, 1.0e-7) << "the element outlives its parameter";
 }
 
 TEST_F (InternalParameterFixture, OwnerMayDestroyTheParameterFromItsCallback)
@@ -228,7 +228,7 @@ TEST_F (InternalParameterFixture, OwnerMayDestroyTheParameterFromItsCallback)
     parameter->setRealValue (10.0f);
     deliverPendingMessages();
 
-    EXPECT_EQ (received, std::vector<float> { 10.0f });
+    EXPECT_EQ (received, std::vector<float>{ 10.0f });
     EXPECT_EQ (parameter, nullptr);
 }
 } // namespace

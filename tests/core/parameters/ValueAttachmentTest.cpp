@@ -1,7 +1,7 @@
+#include "core/parameters/ValueAttachment.h"
 #include "core/parameters/BoolAttachment.h"
 #include "core/parameters/MessageLoop.h"
 #include "core/parameters/RangedValueNodes.h"
-#include "core/parameters/ValueAttachment.h"
 #include "core/parameters/ValueTreeHelpers.h"
 #include "core/state/Identifiers.h"
 
@@ -15,7 +15,7 @@ using velqo::test::deliverPendingMessages;
 
 namespace
 {
-const juce::Identifier watchedKey { "watched" };
+const juce::Identifier watchedKey{ "watched" };
 
 /** A tree with one property and a record of every call an attachment made. */
 struct ValueAttachmentFixture : public ::testing::Test
@@ -29,7 +29,7 @@ struct ValueAttachmentFixture : public ::testing::Test
         return attachment;
     }
 
-    juce::ValueTree tree { "settings" };
+    juce::ValueTree tree{ "settings" };
     std::vector<juce::var> calls;
 };
 
@@ -194,7 +194,7 @@ struct BoolAttachmentFixture : public ::testing::Test
     }
 
     juce::ValueTree element = createRangedValueNode ("enabled", false);
-    BoolAttachment attachment { element };
+    BoolAttachment attachment{ element };
     std::vector<bool> calls;
 };
 
@@ -208,13 +208,8 @@ TEST_F (BoolAttachmentFixture, CallbackAndReaderConvertDifferently)
     };
 
     const Case cases[] = {
-        { 1.0, true, true },
-        { 0.5, true, false },
-        { 2.0, true, false },
-        { -1.0, true, false },
-        { 0.0, false, false },
-        { "1", true, true },
-        { "0", false, false },
+        { 1.0, true, true },   { 0.5, true, false }, { 2.0, true, false },  { -1.0, true, false },
+        { 0.0, false, false }, { "1", true, true },  { "0", false, false },
     };
 
     for (const auto& c : cases)
@@ -240,15 +235,15 @@ TEST_F (BoolAttachmentFixture, SetValueWritesDoublesAndOnlyChangesCall)
     EXPECT_TRUE (attachment.getValue());
 
     deliverPendingMessages();
-    ASSERT_EQ (calls, std::vector<bool> { true });
+    ASSERT_EQ (calls, std::vector<bool>{ true });
 
     attachment.setValue (true);
     deliverPendingMessages();
-    EXPECT_EQ (calls, std::vector<bool> { true }) << "writing the value already held causes no call";
+    EXPECT_EQ (calls, std::vector<bool>{ true }) << "writing the value already held causes no call";
 
     attachment.setValue (false);
     deliverPendingMessages();
-    EXPECT_EQ (calls, (std::vector<bool> { true, false }));
+    EXPECT_EQ (calls, (std::vector<bool>{ true, false }));
     EXPECT_EQ (static_cast<double> (element[velqo::value]), 0.0);
 }
 
@@ -260,7 +255,7 @@ TEST_F (BoolAttachmentFixture, QuickTogglesArriveAsOneCall)
     EXPECT_TRUE (calls.empty());
 
     deliverPendingMessages();
-    EXPECT_EQ (calls, std::vector<bool> { true });
+    EXPECT_EQ (calls, std::vector<bool>{ true });
 }
 
 TEST (BoolAttachment, DestroyedAttachmentGetsNoCall)

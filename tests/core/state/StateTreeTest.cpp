@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -231,6 +232,11 @@ struct ValueAccessorCase
     juce::Identifier key;
     juce::var newValue;
 };
+
+void PrintTo (const ValueAccessorCase& accessorCase, std::ostream* stream)
+{
+    *stream << accessorCase.accessorName;
+}
 
 class ValueAccessors : public ::testing::TestWithParam<ValueAccessorCase>
 {
