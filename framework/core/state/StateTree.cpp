@@ -88,8 +88,24 @@ juce::ValueTree createDefaultState (const juce::String& productName, const juce:
     root.appendChild (makeProductData (productName, productVersion), nullptr);
     root.appendChild (patchList, nullptr);
 
-    getLanguageValue (root).setValue (languageCodeOrDefault (juce::SystemStats::getUserLanguage()));
+    getLanguageValue (root).setValue (languageCodeOrDefault (getSystemLanguage()));
     return root;
+}
+
+juce::String getSystemLanguage()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // JUCE gives a language name here; the locale variables carry the code
+    // ("de_DE.UTF-8").
+    for (const auto* variable : { "LC_ALL", "LC_MESSAGES", "LANG" })
+    {
+        const auto locale = juce::SystemStats::getEnvironmentVariable (variable, {});
+        if (locale.isNotEmpty() && locale != "C" && locale != "POSIX")
+            return locale.upToFirstOccurrenceOf ("_", false, false).upToFirstOccurrenceOf (".", false, false);
+    }
+   #endif
+
+    return juce::SystemStats::getUserLanguage();
 }
 
 juce::String languageCodeOrDefault (const juce::String& systemLanguage)

@@ -16,6 +16,9 @@ juce::ValueTree createDefaultState (const juce::String& productName, const juce:
     give nothing, or a language name rather than a code). */
 juce::String languageCodeOrDefault (const juce::String& systemLanguage);
 
+/** The user's language as the system gives it (a code, or on some systems a name). */
+juce::String getSystemLanguage();
+
 //==============================================================================
 // Children of the state tree. A missing child gives an invalid tree.
 

@@ -295,3 +295,19 @@ TEST (StateTree, LanguageIsAnIsoCodeOrEnglish)
         EXPECT_EQ (languageCodeOrDefault (system), juce::String (expected)) << "'" << system << "'";
 }
 } // namespace
+
+#if JUCE_LINUX
+TEST (StateTree, NewStateTakesTheLanguageCodeOfTheUserLocale)
+{
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("LC_ALL", {});
+    ::setenv ("LC_ALL", "de_DE.UTF-8", 1);
+
+    const auto state = velqo::utilities::createDefaultState ("Tarnelo", "2023.4");
+    EXPECT_EQ (velqo::utilities::getLanguageValue (state).toString(), "de");
+
+    if (previous.isEmpty())
+        ::unsetenv ("LC_ALL");
+    else
+        ::setenv ("LC_ALL", previous.toRawUTF8(), 1);
+}
+#endif
