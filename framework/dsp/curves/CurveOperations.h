@@ -32,7 +32,8 @@ void skewCurve (Curve& curve, float amount, float scale) noexcept;
 
 /** Makes the curve span [0, 1]. With clampEnds the end levels are held out to
     x = 0 and x = 1; without, the curve is taken as periodic and the seam is
-    interpolated. A full curve is left as it is. */
+    interpolated. A curve without room for the points it needs is left as it
+    is. */
 void closeCurve (Curve& curve, bool clampEnds) noexcept;
 
 /** The pad's blend of four curves: A top left, B top right, C bottom left, D
