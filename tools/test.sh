@@ -11,12 +11,12 @@ jobs="${VELQO_JOBS:-$(nproc)}"
 
 cmake -S "$root" -B "$build/test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build/test" --parallel "$jobs"
-ctest --test-dir "$build/test" --no-tests=error --output-on-failure --parallel "$jobs"
+ctest --test-dir "$build/test" --no-tests=error --output-on-failure --timeout 300 --parallel "$jobs"
 
 if [ "${VELQO_SKIP_SANITIZERS:-0}" != "1" ]; then
     cmake -S "$root" -B "$build/sanitizers" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DVELQO_SANITIZERS=ON -DVELQO_BUILD_PLUGINS=OFF -DVELQO_BUILD_BENCHMARKS=OFF
     cmake --build "$build/sanitizers" --parallel "$jobs"
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir "$build/sanitizers" --no-tests=error --output-on-failure --parallel "$jobs"
+        ctest --test-dir "$build/sanitizers" --no-tests=error --output-on-failure --timeout 300 --parallel "$jobs"
 fi
