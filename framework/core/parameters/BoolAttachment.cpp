@@ -3,6 +3,8 @@
 #include "core/parameters/ValueTreeHelpers.h"
 #include "core/state/Identifiers.h"
 
+#include <exception>
+
 namespace velqo::utilities
 {
 BoolAttachment::BoolAttachment (juce::ValueTree element) : watched (getPropertyAsValue (std::move (element), velqo::value, nullptr))
@@ -39,6 +41,16 @@ void BoolAttachment::handleAsyncUpdate()
         return;
 
     const auto function = callback;
-    function (static_cast<bool> (watched.getValue()));
+
+    // The callback runs from the message loop, on a value that may come from
+    // a preset or a host chunk: nothing it throws may escape into the host.
+    try
+    {
+        function (static_cast<bool> (watched.getValue()));
+    }
+    catch (const std::exception&)
+    {
+        // The bad value is not taken; the owner keeps what it had.
+    }
 }
 } // namespace velqo::utilities

@@ -1,5 +1,7 @@
 #include "core/parameters/ValueAttachment.h"
 
+#include <exception>
+
 namespace velqo::utilities
 {
 ValueAttachment::ValueAttachment (juce::Value value) : watched (std::move (value))
@@ -28,6 +30,16 @@ void ValueAttachment::handleAsyncUpdate()
 
     // A copy, so that the function survives the attachment being destroyed by it.
     const auto function = callback;
-    function (watched.getValue());
+
+    // The callback runs from the message loop, on a value that may come from
+    // a preset or a host chunk: nothing it throws may escape into the host.
+    try
+    {
+        function (watched.getValue());
+    }
+    catch (const std::exception&)
+    {
+        // The bad value is not taken; the owner keeps what it had.
+    }
 }
 } // namespace velqo::utilities

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 using namespace velqo::utilities;
@@ -273,3 +274,22 @@ TEST (BoolAttachment, DestroyedAttachmentGetsNoCall)
     EXPECT_EQ (static_cast<double> (element[velqo::value]), 1.0);
 }
 } // namespace
+
+TEST (ValueAttachmentErrors, ACallbackThatThrowsIsContained)
+{
+    juce::Value value (juce::var (0.0));
+    velqo::utilities::ValueAttachment attachment (value);
+    int calls = 0;
+    attachment.callback = [&calls] (const juce::var&) {
+        ++calls;
+        throw std::runtime_error ("Bad enum index");
+    };
+
+    value = 1.0;
+    velqo::test::deliverPendingMessages();
+    EXPECT_EQ (calls, 1);
+
+    value = 2.0;
+    velqo::test::deliverPendingMessages();
+    EXPECT_EQ (calls, 2);
+}
