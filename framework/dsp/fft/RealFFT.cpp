@@ -1,5 +1,7 @@
 #include "dsp/fft/RealFFT.h"
 
+#include <cstring>
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -140,14 +142,10 @@ void RealFFT::forward (const float* input, float* output) noexcept
     }
 
     // The input has been read in full, so writing may overwrite it.
+    // Bins 1 .. N/2 - 1 are already interleaved as the layout wants them.
     output[0] = complex[0][0];
     output[1] = complex[half][0];
-
-    for (int bin = 1; bin < half; ++bin)
-    {
-        output[2 * bin] = complex[bin][0];
-        output[2 * bin + 1] = complex[bin][1];
-    }
+    std::memcpy (output + 2, complex[1], sizeof (float) * static_cast<size_t> (size - 2));
 }
 
 void RealFFT::inverse (const float* input, float* output) noexcept
@@ -158,14 +156,9 @@ void RealFFT::inverse (const float* input, float* output) noexcept
     // c2r destroys its input, so the spectrum is unpacked into our own scratch.
     complex[0][0] = input[0];
     complex[0][1] = 0.0f;
+    std::memcpy (complex[1], input + 2, sizeof (float) * static_cast<size_t> (size - 2));
     complex[half][0] = input[1];
     complex[half][1] = 0.0f;
-
-    for (int bin = 1; bin < half; ++bin)
-    {
-        complex[bin][0] = input[2 * bin];
-        complex[bin][1] = input[2 * bin + 1];
-    }
 
     if (isAlignedForPlans (output))
     {
