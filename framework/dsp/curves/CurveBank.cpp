@@ -6,7 +6,7 @@ namespace velqo::dsp
 {
 namespace
 {
-float padPosition (const utilities::NormalisedAudioParameter* parameter) noexcept
+float padPosition (const velqo::utilities::NormalisedAudioParameter* parameter) noexcept
 {
     if (parameter == nullptr)
         return 0.0f;
@@ -15,9 +15,9 @@ float padPosition (const utilities::NormalisedAudioParameter* parameter) noexcep
 }
 } // namespace
 
-CurveBank::CurveBank (std::array<utilities::NormalisedAudioParameter*, numCurves> solos,
-                      utilities::NormalisedAudioParameter* x,
-                      utilities::NormalisedAudioParameter* y,
+CurveBank::CurveBank (std::array<velqo::utilities::NormalisedAudioParameter*, numCurves> solos,
+                      velqo::utilities::NormalisedAudioParameter* x,
+                      velqo::utilities::NormalisedAudioParameter* y,
                       const Curve& defaultCurveToUse)
     : soloParameters (solos),
       padX (x),

@@ -17,17 +17,17 @@ namespace velqo::dsp
 class CurveBank
 {
 public:
-    using Curve = utilities::Curve;
-    using Exchange = utilities::LockFreeExchange<Curve>;
+    using Curve = velqo::utilities::Curve;
+    using Exchange = velqo::utilities::LockFreeExchange<Curve>;
 
     static constexpr std::size_t numCurves = 4;
 
     /** The parameters must outlive the bank; a null one reads as 0. Every
         curve starts as the default curve, the display curve too, while the
         display spread starts empty. */
-    CurveBank (std::array<utilities::NormalisedAudioParameter*, numCurves> soloParameters,
-               utilities::NormalisedAudioParameter* padX,
-               utilities::NormalisedAudioParameter* padY,
+    CurveBank (std::array<velqo::utilities::NormalisedAudioParameter*, numCurves> soloParameters,
+               velqo::utilities::NormalisedAudioParameter* padX,
+               velqo::utilities::NormalisedAudioParameter* padY,
                const Curve& defaultCurve);
 
     /** Takes the latest edited curves, then writes into `output` the first
@@ -61,9 +61,9 @@ public:
 private:
     const Curve& curveOrDefault (std::size_t index) const noexcept;
 
-    std::array<utilities::NormalisedAudioParameter*, numCurves> soloParameters;
-    utilities::NormalisedAudioParameter* padX;
-    utilities::NormalisedAudioParameter* padY;
+    std::array<velqo::utilities::NormalisedAudioParameter*, numCurves> soloParameters;
+    velqo::utilities::NormalisedAudioParameter* padX;
+    velqo::utilities::NormalisedAudioParameter* padY;
     Curve defaultCurve;
     std::array<Exchange, numCurves> inputs;
     Exchange displayCurve;

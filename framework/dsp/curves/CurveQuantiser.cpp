@@ -4,7 +4,7 @@
 
 namespace velqo::dsp
 {
-void CurveQuantiser::setGrid (const utilities::CurveGrid* newGrid) noexcept
+void CurveQuantiser::setGrid (const velqo::utilities::CurveGrid* newGrid) noexcept
 {
     if (newGrid == nullptr)
     {
@@ -16,7 +16,7 @@ void CurveQuantiser::setGrid (const utilities::CurveGrid* newGrid) noexcept
     enabled.store (1, std::memory_order_release);
 }
 
-void CurveQuantiser::quantiseCurve (utilities::Curve& curve) noexcept
+void CurveQuantiser::quantiseCurve (velqo::utilities::Curve& curve) noexcept
 {
     if (! isEnabled())
         return;

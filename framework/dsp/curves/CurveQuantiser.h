@@ -17,7 +17,7 @@ public:
 
     /** With a grid, hands it to the audio side and enables quantising;
         without (nullptr), disables it. [message thread] */
-    void setGrid (const utilities::CurveGrid* newGrid) noexcept;
+    void setGrid (const velqo::utilities::CurveGrid* newGrid) noexcept;
 
     /** [any thread] */
     bool isEnabled() const noexcept { return enabled.load (std::memory_order_acquire) != 0; }
@@ -25,7 +25,7 @@ public:
     /** When enabled, takes the latest grid and replaces every y by its
         nearest grid value (x unchanged); an empty grid changes nothing.
         [audio thread] */
-    void quantiseCurve (utilities::Curve& curve) noexcept;
+    void quantiseCurve (velqo::utilities::Curve& curve) noexcept;
 
     /** The nearest value of the grid last taken by quantiseCurve, or the value
         itself while that grid is empty. [audio thread] */
@@ -33,7 +33,7 @@ public:
 
 private:
     std::atomic<std::uint8_t> enabled { 0 };
-    utilities::LockFreeExchange<utilities::CurveGrid> gridExchange;
-    utilities::CurveGrid grid;
+    velqo::utilities::LockFreeExchange<velqo::utilities::CurveGrid> gridExchange;
+    velqo::utilities::CurveGrid grid;
 };
 } // namespace velqo::dsp

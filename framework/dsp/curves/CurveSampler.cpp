@@ -17,7 +17,7 @@ void CurveSampler::prepare()
     output.clear();
 }
 
-void CurveSampler::evaluateCurve (const utilities::Curve& curve, int channel) noexcept
+void CurveSampler::evaluateCurve (const velqo::utilities::Curve& curve, int channel) noexcept
 {
     if (curve.size() < 2 || channel < 0 || channel >= numChannels || ! isPrepared())
         return;

@@ -41,7 +41,7 @@ public:
     /** Samples a curve into one channel in one pass over its points; a curve
         of fewer than two points (or a channel out of range, or an unprepared
         sampler) leaves the channel as it was. [audio thread] */
-    void evaluateCurve (const utilities::Curve& curve, int channel) noexcept;
+    void evaluateCurve (const velqo::utilities::Curve& curve, int channel) noexcept;
 
     /** The table with the block processor applied to a copy of the sampled
         values. [audio thread] */

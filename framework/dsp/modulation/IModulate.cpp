@@ -13,7 +13,7 @@ namespace
     {
         // A missing child gives a value on an invalid tree: it reads void and
         // never changes.
-        return utilities::getPropertyAsValue (utilities::getChild (modulatorTree, type), velqo::value, nullptr);
+        return velqo::utilities::getPropertyAsValue (velqo::utilities::getChild (modulatorTree, type), velqo::value, nullptr);
     }
 
     // Stores a setting read from the tree; a value that is not a number (a
@@ -28,7 +28,7 @@ namespace
 IModulate::IModulate (juce::ValueTree modulatorTree)
     : amountAttachment (valueOfChild (modulatorTree, velqo::amount)),
       skewAttachment (valueOfChild (modulatorTree, velqo::skewAmount)),
-      unipolarAttachment (utilities::getChild (modulatorTree, velqo::unipolar))
+      unipolarAttachment (velqo::utilities::getChild (modulatorTree, velqo::unipolar))
 {
     for (auto& output : outputs)
         output.store (unwrittenOutput);

@@ -73,7 +73,7 @@ public:
     /** Advances the modulator by one audio block and publishes its outputs
         with setOutput. Kinds that follow no signal ignore the frame.
         Must not allocate, lock or wait. [audio thread] */
-    virtual void process (const utilities::TransportState& transport, const AnalysisFrame& frame) = 0;
+    virtual void process (const velqo::utilities::TransportState& transport, const AnalysisFrame& frame) = 0;
 
     /** The range (start, end) of the modulator's raw input: {0, 1} by default;
         a follower gives the input range now in force. [message thread] */
@@ -114,11 +114,11 @@ protected:
 private:
     std::array<std::atomic<float>, numPublishedValues> outputs;
 
-    utilities::ValueAttachment amountAttachment;
+    velqo::utilities::ValueAttachment amountAttachment;
     std::atomic<float> amount { 0.0f };
-    utilities::ValueAttachment skewAttachment;
+    velqo::utilities::ValueAttachment skewAttachment;
     std::atomic<float> skewAmount { 0.0f };
-    utilities::BoolAttachment unipolarAttachment;
+    velqo::utilities::BoolAttachment unipolarAttachment;
     std::atomic<bool> unipolar { false };
 
     static_assert (std::atomic<float>::is_always_lock_free);

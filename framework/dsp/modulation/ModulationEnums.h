@@ -54,7 +54,7 @@ float normalisedFromEnumIndex (int index, int numMembers) noexcept;
 template <typename Enum>
 std::optional<Enum> tryEnumFromNormalised (float normalisedValue) noexcept
 {
-    if (const auto index = tryEnumIndexFromNormalised (normalisedValue, utilities::EnumTraits<Enum>::count))
+    if (const auto index = tryEnumIndexFromNormalised (normalisedValue, velqo::utilities::EnumTraits<Enum>::count))
         return static_cast<Enum> (*index);
 
     return std::nullopt;
@@ -65,14 +65,14 @@ std::optional<Enum> tryEnumFromNormalised (float normalisedValue) noexcept
 template <typename Enum>
 Enum enumFromNormalised (float normalisedValue)
 {
-    return utilities::enumFromIndex<Enum> (enumIndexFromNormalised (normalisedValue, utilities::EnumTraits<Enum>::count));
+    return velqo::utilities::enumFromIndex<Enum> (enumIndexFromNormalised (normalisedValue, velqo::utilities::EnumTraits<Enum>::count));
 }
 
 /** The stored value of a member of E. */
 template <typename Enum>
 float normalisedFromEnum (Enum member) noexcept
 {
-    return normalisedFromEnumIndex (static_cast<int> (member), utilities::EnumTraits<Enum>::count);
+    return normalisedFromEnumIndex (static_cast<int> (member), velqo::utilities::EnumTraits<Enum>::count);
 }
 } // namespace velqo::dsp::modulation
 

@@ -14,15 +14,15 @@ namespace velqo::dsp::modulation
 namespace
 {
     constexpr int maxCameraDevice = 100;
-    constexpr int defaultBPMTypeMember = static_cast<int> (utilities::BPMType::Regular);
-    constexpr int defaultBPMDivisionMember = static_cast<int> (utilities::BPMDivision::OneBar);
+    constexpr int defaultBPMTypeMember = static_cast<int> (velqo::utilities::BPMType::Regular);
+    constexpr int defaultBPMDivisionMember = static_cast<int> (velqo::utilities::BPMDivision::OneBar);
     constexpr int defaultGridSizeMember = 6;
     const juce::String emptyJsonArray { "[]" };
 
     juce::ValueTree rangedElement (const juce::Identifier& type, float start, float end, float interval, float normalised)
     {
         if (end > start)
-            return utilities::writeRangedValue (type, utilities::makeValueRange (start, end, interval, start), normalised);
+            return velqo::utilities::writeRangedValue (type, velqo::utilities::makeValueRange (start, end, interval, start), normalised);
 
         // A board of one slot has the range 0..0, which a NormalisableRange refuses.
         juce::ValueTree element (type);
@@ -36,12 +36,12 @@ namespace
 
     juce::ValueTree switchElement (const juce::Identifier& type, bool on)
     {
-        return utilities::createRangedValueNode (type, on);
+        return velqo::utilities::createRangedValueNode (type, on);
     }
 
     juce::ValueTree fractionElement (const juce::Identifier& type, float plainDefault)
     {
-        return utilities::createUnitRangedValueNode (type, plainDefault);
+        return velqo::utilities::createUnitRangedValueNode (type, plainDefault);
     }
 
     juce::ValueTree signedElement (const juce::Identifier& type, float plainDefault)
@@ -63,7 +63,7 @@ namespace
     juce::ValueTree customLFOCurveElement()
     {
         juce::ValueTree element (velqo::customLFOCurve);
-        element.setProperty (velqo::curve, utilities::curveToVar (getDefaultCustomLFOCurve()), nullptr);
+        element.setProperty (velqo::curve, velqo::utilities::curveToVar (getDefaultCustomLFOCurve()), nullptr);
         element.setProperty (velqo::stepMode, false, nullptr);
         element.setProperty (velqo::gridActive, false, nullptr);
         element.appendChild (enumElement (velqo::gridSize, numCustomLFOGridSizes, defaultGridSizeMember), nullptr);
@@ -141,14 +141,14 @@ void createModulatorState (int slotId, juce::ValueTree& modulatorTree, juce::Und
     modulatorTree.setProperty (velqo::id, slotId, undoManager);
 
     for (const auto& child : createDefaultModulatorChildren())
-        utilities::copyStateTree (child, modulatorTree, undoManager);
+        velqo::utilities::copyStateTree (child, modulatorTree, undoManager);
 
     modulatorTree.setProperty (velqo::parameters, emptyJsonArray, undoManager);
     modulatorTree.setProperty (velqo::sampledOutputs, emptyJsonArray, undoManager);
     modulatorTree.setProperty (velqo::sampledOutputsPreOutputRange, emptyJsonArray, undoManager);
 }
 
-utilities::Curve getDefaultCustomLFOCurve() noexcept
+velqo::utilities::Curve getDefaultCustomLFOCurve() noexcept
 {
     return { { 0.0f, 0.5f }, { 1.0f, 0.5f } };
 }

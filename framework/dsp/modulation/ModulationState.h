@@ -53,5 +53,5 @@ juce::ValueTree createModulationBoardState (int numSlots);
 void createModulatorState (int slotId, juce::ValueTree& modulatorTree, juce::UndoManager* undoManager = nullptr);
 
 /** The custom LFO's default drawing: a flat line at 0.5 from x = 0 to x = 1. */
-utilities::Curve getDefaultCustomLFOCurve() noexcept;
+velqo::utilities::Curve getDefaultCustomLFOCurve() noexcept;
 } // namespace velqo::dsp::modulation
