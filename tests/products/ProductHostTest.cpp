@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -45,6 +47,134 @@ Layout makeLayout (std::initializer_list<juce::AudioChannelSet> inputs, std::ini
 const auto mono = juce::AudioChannelSet::mono();
 const auto stereo = juce::AudioChannelSet::stereo();
 const auto off = juce::AudioChannelSet::disabled();
+
+/** JUCE's VST3 hosting wraps the plug-in's own chunk (our XML, then JUCE's
+    private trailer) in an XML element of its own, base64-encoded. This takes
+    our XML out and puts an edited one back. */
+class HostChunk
+{
+public:
+    explicit HostChunk (const juce::MemoryBlock& hostData)
+        : outer (juce::AudioProcessor::getXmlFromBinary (hostData.getData(), static_cast<int> (hostData.getSize())))
+    {
+        if (outer == nullptr || outer->getChildByName ("IComponent") == nullptr)
+        {
+            ADD_FAILURE() << "no component state in the host chunk";
+            return;
+        }
+
+        juce::MemoryBlock component;
+        component.fromBase64Encoding (outer->getChildByName ("IComponent")->getAllSubText());
+
+        // Trailer: 8 zero bytes, the private data, its size (8 bytes), "JUCEPrivateData".
+        const juce::String marker ("JUCEPrivateData");
+        const auto markerSize = static_cast<size_t> (marker.length());
+        const auto* bytes = static_cast<const char*> (component.getData());
+        const auto total = component.getSize();
+
+        if (total < markerSize + 16 || juce::String (juce::CharPointer_UTF8 (bytes + total - markerSize), juce::CharPointer_UTF8 (bytes + total)) != marker)
+        {
+            ADD_FAILURE() << "no JUCE trailer in the component state";
+            return;
+        }
+
+        juce::uint64 privateSize = 0;
+        std::memcpy (&privateSize, bytes + total - markerSize - 8, 8);
+        const auto xmlSize = total - markerSize - 8 - static_cast<size_t> (privateSize) - 8;
+
+        pluginXml = juce::parseXML (juce::String::fromUTF8 (bytes, static_cast<int> (xmlSize)));
+        trailer.append (bytes + xmlSize, total - xmlSize);
+
+        if (pluginXml == nullptr)
+            ADD_FAILURE() << "the plug-in's chunk is not XML";
+    }
+
+    /** The plug-in's own state, to read or edit. */
+    juce::XmlElement* getPluginXml() const { return pluginXml.get(); }
+
+    juce::MemoryBlock toHostData() const
+    {
+        juce::MemoryOutputStream component;
+        pluginXml->writeTo (component, {});
+        component.write (trailer.getData(), trailer.getSize());
+
+        auto wrapper = *outer;
+        wrapper.getChildByName ("IComponent")->deleteAllTextElements();
+        wrapper.getChildByName ("IComponent")->addTextElement (component.getMemoryBlock().toBase64Encoding());
+
+        juce::MemoryBlock data;
+        juce::AudioProcessor::copyXmlToBinary (wrapper, data);
+        return data;
+    }
+
+    juce::XmlElement* getPatch (int index) const { return pluginXml->getChildByName ("patches")->getChildElement (index); }
+
+    void setActivePatch (int index) const { pluginXml->getChildByName ("pluginConfiguration")->setAttribute ("activePatch", index); }
+
+private:
+    std::unique_ptr<juce::XmlElement> outer, pluginXml;
+    juce::MemoryBlock trailer;
+};
+
+/** The parameters a host would automate: everything but the hidden one. */
+std::vector<juce::AudioProcessorParameter*> automatableParameters (juce::AudioPluginInstance& plugin)
+{
+    std::vector<juce::AudioProcessorParameter*> found;
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->isAutomatable())
+            found.push_back (parameter);
+    return found;
+}
+
+/** A value the parameter can hold exactly: discrete ones on their steps. */
+float legalValue (const juce::AudioProcessorParameter& parameter, float normalised)
+{
+    const auto steps = parameter.getNumSteps();
+    if (! parameter.isDiscrete() || steps < 2 || steps > 100000)
+        return normalised;
+
+    return static_cast<float> (std::round (normalised * static_cast<float> (steps - 1))) / static_cast<float> (steps - 1);
+}
+
+/** A legal value other than the given one. */
+float differentValue (const juce::AudioProcessorParameter& parameter, float normalised)
+{
+    const auto steps = parameter.getNumSteps();
+    if (! parameter.isDiscrete() || steps < 2 || steps > 100000)
+        return std::fmod (normalised + 0.5f, 1.0f);
+
+    const auto step = static_cast<int> (std::round (normalised * static_cast<float> (steps - 1)));
+    return static_cast<float> ((step + std::max (1, steps / 2)) % steps) / static_cast<float> (steps - 1);
+}
+
+/** Sets random legal values; `awayFrom`, when given, makes every value differ from it. */
+std::vector<float> setRandomValues (juce::AudioPluginInstance& plugin, juce::Random& random, const std::vector<float>* awayFrom = nullptr)
+{
+    std::vector<float> values;
+    const auto parameters = automatableParameters (plugin);
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        auto value = legalValue (*parameters[i], random.nextFloat());
+
+        if (awayFrom != nullptr)
+            value = differentValue (*parameters[i], (*awayFrom)[i]);
+
+        parameters[i]->setValueNotifyingHost (value);
+        values.push_back (value);
+    }
+
+    return values;
+}
+
+void expectValues (juce::AudioPluginInstance& plugin, const std::vector<float>& expected, const std::string& what)
+{
+    const auto parameters = automatableParameters (plugin);
+    ASSERT_EQ (parameters.size(), expected.size()) << what;
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+        EXPECT_NEAR (parameters[i]->getValue(), expected[i], 1.0e-6f) << what << ": " << parameters[i]->getName (100);
+}
 
 class ProductHostTest : public ::testing::TestWithParam<Product>
 {
@@ -211,6 +341,82 @@ TEST_P (ProductHostTest, StateSavesAndRestores)
     juce::MemoryBlock again;
     other->getStateInformation (again);
     EXPECT_EQ (saved, again);
+}
+
+TEST_P (ProductHostTest, RandomParameterValuesSurviveANewInstance)
+{
+    ASSERT_FALSE (automatableParameters (*plugin).empty());
+    juce::Random random (42);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto values = setRandomValues (*plugin, random);
+        juce::MemoryBlock saved;
+        plugin->getStateInformation (saved);
+
+        auto other = velqo::test::loadVst3 (GetParam().getBundle(), sampleRate, blockSize);
+        ASSERT_NE (other, nullptr);
+        other->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        expectValues (*other, values, "round " + std::to_string (round));
+    }
+}
+
+TEST_P (ProductHostTest, AValueChangedJustBeforeSavingIsInTheChunk)
+{
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+
+    for (const auto value : { 1.0f, 0.0f, 1.0f })
+    {
+        bypass->setValueNotifyingHost (value);
+        juce::MemoryBlock saved;
+        plugin->getStateInformation (saved);
+
+        const HostChunk chunk (saved);
+        ASSERT_NE (chunk.getPluginXml(), nullptr);
+        const auto* param = chunk.getPatch (0)->getChildByName ("parameters")->getChildByAttribute ("id", "Off");
+        ASSERT_NE (param, nullptr);
+        EXPECT_EQ (param->getDoubleAttribute ("value", -1.0), value);
+    }
+}
+
+TEST_P (ProductHostTest, PatchesSwitchThroughTheChunk)
+{
+    juce::Random random (7);
+    const auto valuesA = setRandomValues (*plugin, random);
+    juce::MemoryBlock savedA;
+    plugin->getStateInformation (savedA);
+
+    const auto valuesB = setRandomValues (*plugin, random, &valuesA);
+    juce::MemoryBlock savedB;
+    plugin->getStateInformation (savedB);
+
+    // A chunk whose patch A holds the first values and patch B the second,
+    // with B active.
+    HostChunk both (savedA);
+    ASSERT_NE (both.getPluginXml(), nullptr);
+    const HostChunk second (savedB);
+    ASSERT_NE (second.getPluginXml(), nullptr);
+    auto* patches = both.getPluginXml()->getChildByName ("patches");
+    patches->replaceChildElement (both.getPatch (1), new juce::XmlElement (*second.getPatch (0)));
+    both.setActivePatch (1);
+
+    auto other = velqo::test::loadVst3 (GetParam().getBundle(), sampleRate, blockSize);
+    ASSERT_NE (other, nullptr);
+    const auto toB = both.toHostData();
+    other->setStateInformation (toB.getData(), static_cast<int> (toB.getSize()));
+    expectValues (*other, valuesB, "patch B");
+
+    // Saved with B active, switched back to A in the chunk.
+    juce::MemoryBlock savedWithB;
+    other->getStateInformation (savedWithB);
+    HostChunk back (savedWithB);
+    ASSERT_NE (back.getPluginXml(), nullptr);
+    EXPECT_EQ (back.getPluginXml()->getChildByName ("pluginConfiguration")->getIntAttribute ("activePatch"), 1);
+    back.setActivePatch (0);
+    const auto toA = back.toHostData();
+    other->setStateInformation (toA.getData(), static_cast<int> (toA.getSize()));
+    expectValues (*other, valuesA, "patch A again");
 }
 
 INSTANTIATE_TEST_SUITE_P (Products, ProductHostTest, ::testing::ValuesIn (products),

@@ -18,6 +18,7 @@ private:
     void timerCallback() override;
 
     std::function<void()> callback;
+    double dueTime; // Time::getMillisecondCounterHiRes
 
     JUCE_DECLARE_NON_COPYABLE (CallOnceAfter)
 };

@@ -9,10 +9,13 @@
 #include "core/state/PropertyReaders.h"
 #include "core/state/StateTree.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 
 namespace velqo::utilities
 {
@@ -21,6 +24,13 @@ namespace
     const juce::Identifier paramType { "PARAM" };
     constexpr juce::int64 updateInterval = 86400000; // a day in milliseconds
     constexpr juce::int64 maxFrameRateFileSize = 4096;
+
+    // The layouts of pluginConfiguration that the state upgrade knows.
+    constexpr int newestConfigurationVersion = 6;
+
+    // Far deeper than any state we write. JUCE's parser recurses once per
+    // level, so a hostile document could otherwise exhaust the stack.
+    constexpr int maxXmlDepth = 256;
 
     // Settings that belong to the user's machine, not to a project: a loaded
     // chunk never changes them.
@@ -33,7 +43,7 @@ namespace
         when the two hold different numbers of properties. */
     void addMissingProperties (juce::ValueTree target, const juce::ValueTree& reference)
     {
-        if (target.getNumProperties() == reference.getNumProperties() || reference.getNumProperties() == 0)
+        if (! target.isValid() || target.getNumProperties() == reference.getNumProperties() || reference.getNumProperties() == 0)
             return;
 
         for (int i = 0; i < reference.getNumProperties(); ++i)
@@ -55,6 +65,109 @@ namespace
             if (! reference.hasProperty (key))
                 target.removeProperty (key, nullptr);
         }
+    }
+
+    /** Sets the loaded properties that the live element knows; others are
+        left out, so damaged or foreign keys never reach the live settings. */
+    void mergeKnownProperties (const juce::ValueTree& source, juce::ValueTree destination)
+    {
+        for (int i = 0; i < source.getNumProperties(); ++i)
+        {
+            const auto key = source.getPropertyName (i);
+            if (destination.hasProperty (key) && ! isMachineWideSetting (key))
+                destination.setProperty (key, source.getProperty (key), nullptr);
+        }
+    }
+
+    /** A configuration without a version is of an old layout; one with a
+        version the upgrade does not know can't be read. */
+    bool hasKnownLayout (const juce::ValueTree& configuration)
+    {
+        if (! configuration.hasProperty (velqo::version))
+            return true;
+
+        const auto layout = readInt (configuration, velqo::version, -1);
+        return layout >= 0 && layout <= newestConfigurationVersion;
+    }
+
+    /** Whether elements nest deeper than the limit. Tags are told from text by
+        a light scan: quoted attribute values, comments, CDATA, processing
+        instructions and declarations are skipped. */
+    bool nestsTooDeeply (const char* text, size_t size)
+    {
+        const auto skipPast = [&] (size_t from, const char* marker) {
+            const std::string_view rest (text + from, size - from);
+            const auto found = rest.find (marker);
+            return found == std::string_view::npos ? size : from + found + std::strlen (marker);
+        };
+
+        int depth = 0;
+        size_t i = 0;
+
+        while (i < size)
+        {
+            if (text[i] != '<')
+            {
+                ++i;
+                continue;
+            }
+
+            const std::string_view rest (text + i, size - i);
+
+            if (rest.substr (0, 4) == "<!--")
+                i = skipPast (i + 4, "-->");
+            else if (rest.substr (0, 9) == "<![CDATA[")
+                i = skipPast (i + 9, "]]>");
+            else if (rest.substr (0, 2) == "<?")
+                i = skipPast (i + 2, "?>");
+            else if (rest.substr (0, 2) == "<!")
+                i = skipPast (i + 2, ">");
+            else if (rest.substr (0, 2) == "</")
+            {
+                // Never below 0: closing tags up front must not buy extra depth.
+                depth = std::max (0, depth - 1);
+                i = skipPast (i + 2, ">");
+            }
+            else
+            {
+                // A start tag: find its end outside quoted values.
+                char quote = 0;
+                auto selfClosing = false;
+
+                for (++i; i < size; ++i)
+                {
+                    const auto c = text[i];
+
+                    if (quote != 0)
+                    {
+                        if (c == quote)
+                            quote = 0;
+                    }
+                    else if (c == '"' || c == '\'')
+                        quote = c;
+                    else if (c == '>')
+                    {
+                        selfClosing = text[i - 1] == '/';
+                        ++i;
+                        break;
+                    }
+                }
+
+                if (! selfClosing && ++depth > maxXmlDepth)
+                    return true;
+            }
+        }
+
+        return false;
+    }
+
+    /** Text between elements has no place in a value tree. */
+    void removeTextElements (juce::XmlElement& element)
+    {
+        element.deleteAllTextElements();
+
+        for (auto* child : element.getChildIterator())
+            removeTextElements (*child);
     }
 
     /** A normalised parameter value from a loaded chunk: finite, in 0..1. */
@@ -97,6 +210,10 @@ namespace
         {
             juce::ValueTree match;
 
+            // A parameter is known only by its id.
+            if (child.getType() == paramType && ! child.hasProperty (velqo::id))
+                continue;
+
             if (child.hasProperty (velqo::id))
             {
                 match = destination.getChildWithProperty (velqo::id, child.getProperty (velqo::id));
@@ -121,7 +238,7 @@ namespace
         }
     }
 
-    juce::int64 nowInMilliseconds() { return juce::Time::currentTimeMillis(); }
+    juce::int64 nowInMilliseconds() { return VELQOAudioProcessorBase::getCurrentTimeMillis(); }
 } // namespace
 
 //==============================================================================
@@ -130,7 +247,14 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, int sizeInByte
     if (data == nullptr || sizeInBytes <= 0)
         return nullptr;
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes);
+    const auto* bytes = static_cast<const char*> (data);
+
+    // The text ends at the first zero byte; up to there it must be UTF-8.
+    const auto length = static_cast<int> (std::find (bytes, bytes + sizeInBytes, '\0') - bytes);
+    if (length == 0 || ! juce::CharPointer_UTF8::isValidString (bytes, length) || nestsTooDeeply (bytes, static_cast<size_t> (length)))
+        return nullptr;
+
+    const auto text = juce::String::fromUTF8 (bytes, length);
 
     // JUCE's parser expands inline entities without any limit.
     if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
@@ -163,6 +287,7 @@ StateManager::StateManager (VELQOAudioProcessorBase& owner,
       processor (owner),
       state (owner.getStateTree()),
       parameterValueTree (owner.getAudioParameterValueTree()),
+      liveParameters (parameterValueTree.getState()),
       upgradeHook (std::move (productUpgradeHook)),
       presetMergeHook (std::move (productPresetMergeHook))
 {
@@ -203,12 +328,18 @@ StateManager::StateManager (VELQOAudioProcessorBase& owner,
         modified.exchange (runModificationTest());
         processor.notifyHostOfStateChange (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
     };
-    parameterValueTree.getState().addListener (propertyListener.get());
+    // On our own handle: a listener lives only as long as the ValueTree
+    // object it was added to, not the shared tree.
+    liveParameters.addListener (propertyListener.get());
+
+    // clearUndoHistory takes weak references from any thread; their shared
+    // part is made lazily, so make it now, while only this thread knows us.
+    [[maybe_unused]] const juce::WeakReference<StateManager> self (this);
 }
 
 StateManager::~StateManager()
 {
-    parameterValueTree.getState().removeListener (propertyListener.get());
+    liveParameters.removeListener (propertyListener.get());
 }
 
 bool StateManager::runModificationTest() const
@@ -220,8 +351,6 @@ bool StateManager::runModificationTest() const
 //==============================================================================
 void StateManager::saveState (juce::MemoryBlock& destination)
 {
-    // The host state writes parameter values into its tree only now and then.
-    parameterValueTree.copyState();
     storeParameters (getActivePatchIndex());
     modified.exchange (runModificationTest());
 
@@ -232,25 +361,48 @@ void StateManager::saveState (juce::MemoryBlock& destination)
 bool StateManager::loadState (const void* data, int sizeInBytes)
 {
     auto accepted = false;
+    juce::ValueTree stateBefore, liveBefore;
 
     try
     {
-        if (const auto xml = parseXmlText (data, sizeInBytes);
+        if (auto xml = parseXmlText (data, sizeInBytes);
             xml != nullptr && xml->getTagName().equalsIgnoreCase (velqo::velqoPluginData.toString()))
         {
+            // The root's name may come in any case; the tree goes by the real one.
+            xml->setTagName (velqo::velqoPluginData.toString());
+            removeTextElements (*xml);
             auto loaded = juce::ValueTree::fromXml (*xml);
 
             if (isCompatible (loaded) && mergeState (loaded) && isStructureCompatible (loaded, state))
             {
+                // Kept to undo a merge that fails half way.
+                stateBefore = state.createCopy();
+                liveBefore = parameterValueTree.copyState();
+
                 mergeIntoLiveState (loaded);
+                applyPatch (getActivePatchIndex());
                 accepted = true;
             }
         }
     }
-    catch (const std::exception&)
+    catch (...)
     {
-        // A chunk the upgrade can't read is refused like any other bad chunk.
+        // Whatever threw (an upgrade, a listener of the state), the chunk is
+        // refused and the state put back as it was.
         accepted = false;
+        modifiedCheckSuspended = false;
+
+        try
+        {
+            if (stateBefore.isValid())
+            {
+                copyValueTreeRecursive (stateBefore, state);
+                copyValueTreeRecursive (liveBefore, liveParameters);
+            }
+        }
+        catch (...)
+        {
+        }
     }
 
     const auto bpm = readDouble (getPluginConfiguration (state), velqo::fallbackBPM, 120.0);
@@ -259,7 +411,6 @@ bool StateManager::loadState (const void* data, int sizeInBytes)
     // A refused chunk leaves the live parameters as they are.
     if (accepted)
     {
-        applyPatch (getActivePatchIndex());
         modified.exchange (runModificationTest());
         presetChanged.exchange (true);
     }
@@ -269,17 +420,8 @@ bool StateManager::loadState (const void* data, int sizeInBytes)
 
 void StateManager::mergeIntoLiveState (const juce::ValueTree& loaded)
 {
-    auto liveSettings = getGlobalSettings (state);
-    const auto loadedSettings = getGlobalSettings (loaded);
-
-    for (int i = 0; i < loadedSettings.getNumProperties(); ++i)
-    {
-        const auto key = loadedSettings.getPropertyName (i);
-        if (! isMachineWideSetting (key))
-            liveSettings.setProperty (key, loadedSettings.getProperty (key), nullptr);
-    }
-
-    mergeByKind (getPluginConfiguration (loaded), getPluginConfiguration (state));
+    mergeKnownProperties (getGlobalSettings (loaded), getGlobalSettings (state));
+    mergeKnownProperties (getPluginConfiguration (loaded), getPluginConfiguration (state));
 
     // Exactly two patches, whatever the chunk holds.
     for (int index = 0; index < 2; ++index)
@@ -338,6 +480,10 @@ bool StateManager::mergeState (juce::ValueTree& tree)
 
         auto treeConfiguration = getPluginConfiguration (tree);
         const auto liveConfiguration = getPluginConfiguration (state);
+
+        if (! hasKnownLayout (treeConfiguration))
+            return false;
+
         addMissingProperties (treeConfiguration, liveConfiguration);
         removeExtraProperties (treeConfiguration, liveConfiguration);
 
@@ -381,7 +527,7 @@ void StateManager::applyPatch (int index)
     modifiedCheckSuspended = true;
     {
         const juce::ScopedLock lock (patchLock);
-        copyValueTreeRecursive (patchParameters, parameterValueTree.getState());
+        copyValueTreeRecursive (patchParameters, liveParameters);
     }
     modifiedCheckSuspended = false;
 }
@@ -392,8 +538,12 @@ void StateManager::storeParameters (int index)
     if (! patchParameters.isValid())
         return;
 
+    // The host state writes parameter values into its tree only now and then:
+    // bring the newest ones in first, or the patch would miss them.
+    parameterValueTree.copyState();
+
     const juce::ScopedLock lock (patchLock);
-    copyValueTreeRecursive (parameterValueTree.getState(), patchParameters);
+    copyValueTreeRecursive (liveParameters, patchParameters);
 }
 
 int StateManager::getActivePatchIndex() const

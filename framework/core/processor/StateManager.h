@@ -125,6 +125,7 @@ private:
     VELQOAudioProcessorBase& processor;
     juce::ValueTree state;
     AudioParameterValueTree& parameterValueTree;
+    juce::ValueTree liveParameters; // the host state's tree; our listener hangs on this handle
     juce::CriticalSection patchLock;
     int numPrograms = 1;
 

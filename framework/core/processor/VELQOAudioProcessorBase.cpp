@@ -38,9 +38,15 @@ namespace
 
     const juce::String internalParameterId { "velqo_internal" };
 
-    // Process-wide: one nudge per millisecond, whichever instance asks.
-    float nudgeValue = 0.0f;
-    juce::int64 lastNudgeTime = 0;
+    // Process-wide: one nudge per millisecond, whichever instance asks. The
+    // value is counted in whole steps of 0.001 so that it wraps after exactly
+    // 1000 nudges (adding 0.001f up drifts). Atomic, because the live tree's
+    // listener runs on whichever thread changes it.
+    constexpr int nudgeStepsPerCycle = 1000;
+    std::atomic<int> nudgeStep { 0 };
+    std::atomic<juce::int64> lastNudgeTime { 0 };
+
+    std::atomic<juce::int64 (*)()> testClock { nullptr };
 
     bool isMonoOrStereo (const juce::AudioChannelSet& set)
     {
@@ -458,17 +464,31 @@ std::optional<juce::String> VELQOAudioProcessorBase::popUserMessage()
     return text;
 }
 
+juce::int64 VELQOAudioProcessorBase::getCurrentTimeMillis()
+{
+    if (auto* clock = testClock.load())
+        return clock();
+
+    return juce::Time::currentTimeMillis();
+}
+
+void VELQOAudioProcessorBase::setClockForTesting (juce::int64 (*clock)()) { testClock = clock; }
+
 void VELQOAudioProcessorBase::notifyHostOfStateChange (const ChangeDetails& details)
 {
-    const auto now = juce::Time::currentTimeMillis();
+    const auto now = getCurrentTimeMillis();
+    auto last = lastNudgeTime.load();
 
-    if (now == 0 || now == lastNudgeTime)
+    if (now == 0 || now == last || ! lastNudgeTime.compare_exchange_strong (last, now))
         return;
 
-    lastNudgeTime = now;
-    nudgeValue += 0.001f;
-    if (nudgeValue >= 1.0f)
-        nudgeValue = 0.0f;
+    auto current = nudgeStep.load();
+    int following = 0;
+    do
+        following = (current + 1) % nudgeStepsPerCycle;
+    while (! nudgeStep.compare_exchange_weak (current, following));
+
+    const auto nudgeValue = static_cast<float> (following) * 0.001f;
 
     internalParameter->beginChangeGesture();
     internalParameter->setValue (nudgeValue);
@@ -510,7 +530,18 @@ juce::ValueTree VELQOAudioProcessorBase::getOrCreateStateChild (const juce::Iden
     if (! child.isValid() && create)
     {
         child = create();
-        liveParameters.appendChild (child, nullptr);
+
+        if (child.isValid())
+        {
+            liveParameters.appendChild (child, nullptr);
+
+            // The patches mirror the live tree child for child; without its
+            // own copy a patch would drop this child's part of a loaded chunk.
+            for (int patch = 0; patch < utilities::getPatches (state).getNumChildren(); ++patch)
+                if (auto patchParameters = utilities::getPatchParameters (state, patch);
+                    patchParameters.isValid() && ! patchParameters.getChildWithName (type).isValid())
+                    patchParameters.appendChild (child.createCopy(), nullptr);
+        }
     }
 
     return child;

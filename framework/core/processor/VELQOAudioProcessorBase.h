@@ -156,6 +156,12 @@ public:
 
     static std::unique_ptr<utilities::ValueAttachment> makeValueAttachment (juce::Value source);
 
+    /** The wall-clock time in milliseconds since 1970 that the host nudge and
+        the update check go by. [any thread] */
+    static juce::int64 getCurrentTimeMillis();
+    /** Replaces that clock; nullptr restores the system's. For tests. */
+    static void setClockForTesting (juce::int64 (*clock)());
+
     /** Every live processor of the library, in creation order; the list is
         locked during the calls. */
     static void forEachInstance (const std::function<void (VELQOAudioProcessorBase*)>& function);

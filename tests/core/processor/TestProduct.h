@@ -7,16 +7,44 @@
 
 namespace velqo::test
 {
+/** How a TestProduct is built. */
+struct TestProductSetup
+{
+    juce::String name = "TestProduct";
+    juce::String version = "2023.4";
+    /** Adds the host parameters "Gain" (0..10), "Mode" (three choices) and
+        "Switch", and the internal parameter "Depth". */
+    bool withParameters = false;
+    VELQOAudioProcessorBase::AddProductState addProductState;
+};
+
 /** A product whose hooks are set by the test. By default it passes audio
     through; `delaySamples` turns its wet path into a pure delay. */
 class TestProduct : public VELQOAudioProcessorBase
 {
 public:
-    TestProduct()
-        : VELQOAudioProcessorBase ({ "TestProduct", "2023.4", false, false }, {}, {}, {}, {}, {}, {}, {},
-                                   std::nullopt, std::nullopt, std::nullopt, makeBusesProperties())
+    TestProduct() : TestProduct (TestProductSetup {}) {}
+
+    explicit TestProduct (TestProductSetup setup)
+        : VELQOAudioProcessorBase ({ setup.name, setup.version, false, false },
+                                   setup.withParameters ? makeLayout() : utilities::AudioParameterLayout {},
+                                   setup.withParameters ? juce::StringArray { "Gain", "Mode", "Switch" } : juce::StringArray {},
+                                   std::move (setup.addProductState),
+                                   [this] (juce::ValueTree& patch, const juce::String& fromVersion) {
+                                       ++upgradeCalls;
+                                       return upgradePatch ? upgradePatch (patch, fromVersion) : true;
+                                   },
+                                   {}, {}, {}, std::nullopt, std::nullopt, std::nullopt, makeBusesProperties())
     {
     }
+
+    /** The product's patch upgrade; answers true while empty. */
+    std::function<bool (juce::ValueTree&, const juce::String&)> upgradePatch;
+    int upgradeCalls = 0;
+
+    bool releasableMemory = false;
+    int hasReleasableMemoryCalls = 0;
+    int releaseMemoryCalls = 0;
 
     std::function<void (TestProduct&)> onUpdateParameters;
     int delaySamples = 0;
@@ -35,8 +63,17 @@ public:
         delayPosition = 0;
     }
 
-    bool hasReleasableMemory() override { return false; }
-    bool releaseMemory() override { return false; }
+    bool hasReleasableMemory() override
+    {
+        ++hasReleasableMemoryCalls;
+        return releasableMemory;
+    }
+
+    bool releaseMemory() override
+    {
+        ++releaseMemoryCalls;
+        return true;
+    }
 
     void updateParameters() override
     {
@@ -71,6 +108,17 @@ public:
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
 
 private:
+    static utilities::AudioParameterLayout makeLayout()
+    {
+        utilities::AudioParameterLayout layout;
+        utilities::addFloatParameter (layout, "Gain", "Gain", { 0.0f, 10.0f }, 5.0f);
+        utilities::addChoiceParameter (layout, "Mode", "Mode", { "One", "Two", "Three" }, 0);
+        utilities::addBoolParameter (layout, "Switch", "Switch", false);
+        utilities::addInternalParameter (layout, std::make_unique<utilities::NormalisedAudioParameter> (
+                                                     "Depth", "Depth", utilities::ValueRange (0.25f, {}, {}, { 0.0f, 1.0f }, {})));
+        return layout;
+    }
+
     juce::AudioBuffer<float> delayLine;
     int delayPosition = 0;
 };
