@@ -29,19 +29,12 @@ void CustomLFO::curveTextChanged (const juce::var& curveText)
     {
         const auto result = velqo::utilities::varToCurve (curveText);
 
+        // A text that is no curve keeps the last good one.
         if (result.wasOk())
             curveExchange.push (result.getCurve());
-        else
-            DBG ("Custom LFO curve ignored: " << result.getErrorMessage());
-    }
-    catch (const std::exception& error)
-    {
-        juce::ignoreUnused (error);
-        DBG ("Custom LFO curve ignored: " << error.what());
     }
     catch (...)
     {
-        DBG ("Custom LFO curve ignored");
     }
 }
 

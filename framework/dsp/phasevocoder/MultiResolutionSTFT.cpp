@@ -1,0 +1,140 @@
+#include "dsp/phasevocoder/MultiResolutionSTFT.h"
+
+#include "dsp/spectral/SpectralFunctions.h"
+
+namespace velqo::dsp::fd
+{
+namespace
+{
+using Vector = juce::FloatVectorOperations;
+
+constexpr int log2Of (int value) noexcept
+{
+    int result = 0;
+
+    while (value > 1)
+    {
+        value >>= 1;
+        ++result;
+    }
+
+    return result;
+}
+} // namespace
+
+MultiResolutionSTFT::MultiResolutionSTFT()
+    : work (1, maxSize)
+{
+    for (int level = 0; level < numLevels; ++level)
+    {
+        const auto size = sizeForLevel (level);
+        const auto index = static_cast<size_t> (level);
+        ffts[index] = std::make_unique<RealFFT> (size);
+
+        // A divisor d > 1 would give a window of size / d, centred, zero elsewhere.
+        const auto windowLength = size / windowDivisor;
+        auto& window = windows[index];
+        window.setSize (1, size);
+        window.clear();
+        fillHannWindow (juce::dsp::AudioBlock<float> (window).getSubBlock (static_cast<size_t> ((size - windowLength) / 2),
+                                                                           static_cast<size_t> (windowLength)),
+                        true);
+    }
+
+    work.clear();
+}
+
+void MultiResolutionSTFT::setNumChannels (int numInputs, int numOutputs) noexcept
+{
+    numInputChannels = juce::jmax (0, numInputs);
+    numOutputChannels = juce::jmax (0, numOutputs);
+}
+
+int MultiResolutionSTFT::sizeForLevel (int level) noexcept
+{
+    return 1 << (juce::jlimit (0, numLevels - 1, level) + log2Of (minSize));
+}
+
+int MultiResolutionSTFT::levelForSize (int size) noexcept
+{
+    jassert (juce::isPowerOfTwo (size) && size >= minSize && size <= maxSize);
+    return juce::jlimit (0, numLevels - 1, log2Of (juce::jmax (1, size)) - log2Of (minSize));
+}
+
+void MultiResolutionSTFT::forward (juce::dsp::AudioBlock<float> time, juce::dsp::AudioBlock<float> spectrum, int size) noexcept
+{
+    const auto level = levelForSize (size);
+    const auto n = sizeForLevel (level);
+    const auto length = static_cast<int> (time.getNumSamples());
+    const auto windowed = juce::jmin (length, n);
+    const auto copied = juce::jmin (static_cast<int> (spectrum.getNumSamples()), n);
+    const auto channels = juce::jmin (static_cast<size_t> (numInputChannels),
+                                      juce::jmin (time.getNumChannels(), spectrum.getNumChannels()));
+
+    // The mean is taken over the window's span: all of it unless the window is shortened.
+    const auto meanLength = windowDivisor > 1 ? juce::jmin (length, n / windowDivisor) : length;
+    const auto meanStart = windowDivisor > 1 ? juce::jmax (0, (length - meanLength) / 2) : 0;
+
+    const auto scale = 4.0f / static_cast<float> (n / windowDivisor);
+    const auto* const window = windows[static_cast<size_t> (level)].getReadPointer (0);
+    auto* const buffer = work.getWritePointer (0);
+
+    for (size_t channel = 0; channel < channels; ++channel)
+    {
+        auto* const samples = time.getChannelPointer (channel);
+
+        if (meanLength > 0)
+        {
+            auto sum = 0.0;
+
+            for (int i = meanStart; i < meanStart + meanLength; ++i)
+                sum += static_cast<double> (samples[i]);
+
+            Vector::add (samples, static_cast<float> (-sum / static_cast<double> (meanLength)), length);
+        }
+
+        Vector::multiply (samples, window, windowed);
+
+        Vector::copy (buffer, samples, windowed);
+
+        if (windowed < n)
+            Vector::clear (buffer + windowed, n - windowed);
+
+        ffts[static_cast<size_t> (level)]->forward (buffer);
+
+        auto* const target = spectrum.getChannelPointer (channel);
+        Vector::multiply (target, buffer, scale, copied);
+
+        // A sinusoid's energy is split between its positive and negative bins; DC has only one.
+        if (copied > 0)
+            target[0] *= 0.5f;
+    }
+}
+
+void MultiResolutionSTFT::inverse (const juce::dsp::AudioBlock<const float>& spectrum, juce::dsp::AudioBlock<float> time, int size) noexcept
+{
+    const auto level = levelForSize (size);
+    const auto n = sizeForLevel (level);
+    const auto copiedIn = juce::jmin (static_cast<int> (spectrum.getNumSamples()), n);
+    const auto copiedOut = juce::jmin (static_cast<int> (time.getNumSamples()), n);
+    const auto channels = juce::jmin (static_cast<size_t> (numOutputChannels),
+                                      juce::jmin (time.getNumChannels(), spectrum.getNumChannels()));
+
+    const auto* const window = windows[static_cast<size_t> (level)].getReadPointer (0);
+    auto* const buffer = work.getWritePointer (0);
+
+    for (size_t channel = 0; channel < channels; ++channel)
+    {
+        Vector::copy (buffer, spectrum.getChannelPointer (channel), copiedIn);
+
+        if (copiedIn < n)
+            Vector::clear (buffer + copiedIn, n - copiedIn);
+
+        ffts[static_cast<size_t> (level)]->inverse (buffer);
+
+        auto* const samples = time.getChannelPointer (channel);
+        Vector::multiply (samples, buffer, window, copiedOut);
+        Vector::multiply (samples, outputScale, copiedOut);
+    }
+}
+} // namespace velqo::dsp::fd

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "dsp/phasevocoder/SplitBuffer.h"
+#include "dsp/spectral/SpectralProcessingManager.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace velqo::dsp::fd
+{
+/** The integer nearest to `position`, halves to even. */
+inline int nearestBin (float position) noexcept
+{
+    return static_cast<int> (std::lrint (position));
+}
+
+/** The bin a partial at `position` is drawn around and takes its phase from:
+    the nearest bin, at most numBins - 1, so a partial within half a bin of
+    Nyquist stays inside the frame. */
+inline int centreBin (float position, int numBins) noexcept
+{
+    return juce::jmin (nearestBin (position), numBins - 1);
+}
+
+/** The frame store: per channel the current synthesis frame and analysis
+    (FFT) frame with their spectra, magnitudes, phases and instantaneous
+    frequencies, the constant per-bin phase advances, the residual magnitudes
+    and the peak table that lists the frame's partials.
+
+    Peak table: slot s stands for the normalised frequency s / (slots - 1)
+    (0 DC, 1 Nyquist); amplitude 0 marks an empty slot.
+
+    Every row is sized from the set-up's limits in prepare, so reset (also run
+    by the set-up change listener) only sets lengths, clears and refills the
+    constants. prepare runs in the host's prepare; the rest on the audio thread. */
+class PhaseVocoder
+{
+public:
+    static constexpr int numChannels = 2;
+
+    explicit PhaseVocoder (const SpectralProcessingSetup& setupToUse) noexcept : setup (&setupToUse) {}
+
+    PhaseVocoder (const PhaseVocoder&) = delete;
+    PhaseVocoder& operator= (const PhaseVocoder&) = delete;
+
+    /** Sizes every row for two channels and the set-up's limits (allocating
+        only when a size changes), then reset. [message thread, audio stopped] */
+    void prepare();
+
+    /** Clears every row and count, sets the lengths for the current set-up and
+        fills the constant rows. [audio thread] */
+    void reset() noexcept;
+
+    /** Zeroes every row and count; lengths stay. [audio thread] */
+    void clear() noexcept;
+
+    /** For a mono input: copies channel 0's peak rows (amplitude, frequency,
+        phase), residual and counts to channel 1. [audio thread] */
+    void duplicateFirstChannel() noexcept;
+
+    //==============================================================================
+    // Synthesis frame (frameSize samples, packed spectra of frameSize values).
+    juce::dsp::AudioBlock<float> getFrame() noexcept { return frames.getPart (0); }
+    juce::dsp::AudioBlock<float> getFrameSpectrum() noexcept { return frames.getPart (1); }
+    /** Scratch spectrum of the partial model. */
+    juce::dsp::AudioBlock<float> getModelSpectrum() noexcept { return frames.getPart (2); }
+
+    // Per frame bin (frameBins values).
+    juce::dsp::AudioBlock<float> getMagnitudes() noexcept { return frameData.getPart (0); }
+    juce::dsp::AudioBlock<float> getPhases() noexcept { return frameData.getPart (1); }
+    /** Instantaneous frequency, normalised to Nyquist. */
+    juce::dsp::AudioBlock<float> getFrequencies() noexcept { return frameData.getPart (2); }
+    juce::dsp::AudioBlock<float> getResidual() noexcept { return frameData.getPart (3); }
+    /** Model magnitudes, warped residual, random phases. */
+    juce::dsp::AudioBlock<float> getScratch() noexcept { return frameData.getPart (4); }
+
+    /** omega_k = 2 pi k / frameSize, omega_k x hopSize and k (one channel). */
+    juce::dsp::AudioBlock<const float> getFrameOmega() const noexcept { return frameConstants.getPart (0); }
+    juce::dsp::AudioBlock<const float> getFrameOmegaHop() const noexcept { return frameConstants.getPart (1); }
+    juce::dsp::AudioBlock<const float> getFrameBinIndex() const noexcept { return frameConstants.getPart (2); }
+
+    // Analysis frame (fftSize samples) and its bins (fftBins values).
+    juce::dsp::AudioBlock<float> getFftFrame() noexcept { return fftFrames.getPart (0); }
+    juce::dsp::AudioBlock<float> getFftSpectrum() noexcept { return fftFrames.getPart (1); }
+    juce::dsp::AudioBlock<float> getFftMagnitudes() noexcept { return fftData.getPart (0); }
+    juce::dsp::AudioBlock<float> getFftPhases() noexcept { return fftData.getPart (1); }
+    juce::dsp::AudioBlock<float> getFftFrequencies() noexcept { return fftData.getPart (2); }
+
+    juce::dsp::AudioBlock<const float> getFftOmega() const noexcept { return fftConstants.getPart (0); }
+    juce::dsp::AudioBlock<const float> getFftOmegaHop() const noexcept { return fftConstants.getPart (1); }
+    juce::dsp::AudioBlock<const float> getFftBinIndex() const noexcept { return fftConstants.getPart (2); }
+
+    // Peak table (maxFftBins slots).
+    juce::dsp::AudioBlock<float> getPeakAmplitudes() noexcept { return peaks.getPart (0); }
+    juce::dsp::AudioBlock<float> getPeakFrequencies() noexcept { return peaks.getPart (1); }
+    /** The analysis phase, then the wrapped synthesis phase. */
+    juce::dsp::AudioBlock<float> getPeakPhases() noexcept { return peaks.getPart (2); }
+    /** The synthesis phase before wrapping. */
+    juce::dsp::AudioBlock<float> getPeakSynthesisPhases() noexcept { return peaks.getPart (3); }
+
+    /** Slots of the peak table; slot s is the normalised frequency s / (slots - 1). */
+    int getNumPeakSlots() const noexcept { return peaks.getPartLength(); }
+
+    /** Peaks entered in the frame, and how many of them came from the analysis frame. */
+    int getTotalPeakCount (int channel) const noexcept;
+    int getFftPeakCount (int channel) const noexcept;
+    void setTotalPeakCount (int channel, int count) noexcept;
+    void setFftPeakCount (int channel, int count) noexcept;
+
+    const SpectralProcessingSetup& getSetup() const noexcept { return *setup; }
+
+private:
+    const SpectralProcessingSetup* setup;
+
+    SplitBuffer frames;
+    SplitBuffer frameData;
+    SplitBuffer frameConstants;
+    SplitBuffer fftFrames;
+    SplitBuffer fftData;
+    SplitBuffer fftConstants;
+    SplitBuffer peaks;
+
+    std::vector<int> totalPeakCount;
+    std::vector<int> fftPeakCount;
+};
+} // namespace velqo::dsp::fd

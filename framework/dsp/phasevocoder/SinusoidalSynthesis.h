@@ -1,0 +1,76 @@
+#pragma once
+
+#include "dsp/phasevocoder/PhaseVocoder.h"
+#include "dsp/spectral/SpectralProcessingManager.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+namespace velqo::dsp::fd
+{
+/** Renders a frame's spectrum from the peak table and the residual of the
+    frame store: each partial continues its phase from the previous frame's
+    partial at the same or a neighbouring slot and is drawn into the five bins
+    around its frequency with the Hann window's spectral shape; the residual is
+    added with random phases.
+
+    prepare runs in the host's prepare; the rest on the audio thread,
+    allocation-free. */
+class SinusoidalSynthesis
+{
+public:
+    /** Seeds the residual's phases from the system. [message thread] */
+    explicit SinusoidalSynthesis (const SpectralProcessingSetup& setupToUse);
+
+    SinusoidalSynthesis (const SinusoidalSynthesis&) = delete;
+    SinusoidalSynthesis& operator= (const SinusoidalSynthesis&) = delete;
+
+    /** Sizes the previous-frame rows for two channels of maxFftBins slots,
+        cleared. [message thread, audio stopped] */
+    void prepare();
+
+    /** Forgets the previous frame: every partial starts again from its analysis phase. [audio thread] */
+    void reset() noexcept;
+
+    /** propagatePhases, renderPeaks and addResidual, in this order. [audio thread] */
+    void synthesize (PhaseVocoder& store) noexcept;
+
+    /** Synthesis phases of the partials, wrapped into the peak phase row; the
+        table becomes the previous frame. [audio thread] */
+    void propagatePhases (PhaseVocoder& store) noexcept;
+
+    /** Clears the synthesis frame's spectrum and draws the partials into it. [audio thread] */
+    void renderPeaks (PhaseVocoder& store) noexcept;
+
+    /** Adds the residual magnitudes from frameBin20 up with random phases. [audio thread] */
+    void addResidual (PhaseVocoder& store) noexcept;
+
+    /** Restarts the residual's random phases from `seed`, so a run can be
+        repeated exactly. [audio thread or before processing] */
+    void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
+
+    void setPeakGain (float gain) noexcept { peakGain = gain; }
+    void setResidualGain (float gain) noexcept { residualGain = gain; }
+    float getPeakGain() const noexcept { return peakGain; }
+    float getResidualGain() const noexcept { return residualGain; }
+
+    /** The peak table of the previous frame (channel, slot). */
+    const float* getPreviousAmplitudes (int channel) const noexcept { return previousAmplitude.getReadPointer (channel); }
+    const float* getPreviousFrequencies (int channel) const noexcept { return previousFrequency.getReadPointer (channel); }
+    const float* getPreviousPhases (int channel) const noexcept { return previousPhase.getReadPointer (channel); }
+
+private:
+    int findPartner (int slot, float frequency, const float* previousAmplitudes, const float* previousFrequencies) const noexcept;
+
+    const SpectralProcessingSetup* setup;
+
+    juce::AudioBuffer<float> previousAmplitude;
+    juce::AudioBuffer<float> previousFrequency;
+    juce::AudioBuffer<float> previousPhase;
+
+    juce::Random random;
+    int numChannels = 0;
+    float peakGain = 1.0f;
+    float residualGain = 1.0f;
+};
+} // namespace velqo::dsp::fd

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "dsp/phasevocoder/PhaseVocoder.h"
+#include "dsp/spectral/SpectralProcessingManager.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+namespace velqo::dsp::fd
+{
+/** Turns the spectra of one frame into the sinusoidal-plus-residual
+    description of the frame store: magnitudes and phases, instantaneous
+    frequencies from the phase advance between frames, the partials in the
+    peak table and the residual magnitudes the partials do not explain.
+
+    In resolution mode the partials below 1 kHz come from the long analysis
+    frame (analyseFftFrame) and those from 1 kHz up from the synthesis frame
+    (analyseFrame). A peak's amplitude is its magnitude divided by the Hann
+    kernel at its distance from the nearest bin (at most half a bin), so it is
+    at most 1 / hannKernel (0.5) times the magnitude, noise included.
+
+    prepare runs in the host's prepare; the rest on the audio thread,
+    allocation-free. */
+class SpectralAnalysis
+{
+public:
+    /** The smallest magnitude taken as a peak: -80 dB. */
+    static constexpr float defaultThreshold = 1.0e-4f;
+
+    /** Builds the neighbour-ratio offset table. [message thread] */
+    explicit SpectralAnalysis (const SpectralProcessingSetup& setupToUse);
+
+    SpectralAnalysis (const SpectralAnalysis&) = delete;
+    SpectralAnalysis& operator= (const SpectralAnalysis&) = delete;
+
+    /** Sets the analysed channel count (the main input's, at most the frame
+        store's two), allocating the previous-phase rows when it changes, then
+        reset. [message thread, audio stopped] */
+    void prepare (int numChannels);
+
+    /** Sets the lengths for the current set-up and clears the previous phases. [audio thread] */
+    void reset() noexcept;
+
+    /** Clears the previous phases; lengths stay. [audio thread] */
+    void clearPhases() noexcept;
+
+    /** For a pass whose analysis frame was read and transformed into the
+        store: magnitudes, phases and frequencies of the analysis frame; the
+        peak table is cleared and gets the peaks in [fftBin20, fftBin1k). [audio thread] */
+    void analyseFftFrame (PhaseVocoder& store) noexcept;
+
+    /** For every synthesis frame, after analyseFftFrame of the same pass:
+        magnitudes, phases and frequencies; peaks in [frameBin1k, frameBins)
+        added to the analysis frame's in resolution mode, otherwise a fresh
+        table from [frameBin20, frameBins); then the residual. [audio thread] */
+    void analyseFrame (PhaseVocoder& store) noexcept;
+
+    //==============================================================================
+    float getThreshold() const noexcept { return threshold; }
+    int getNumChannels() const noexcept { return numChannels; }
+
+    /** Fractional bin offset of a Hann-windowed sinusoid (-0.5 .. 0.5) from the
+        ratio of its peak's left to right neighbour magnitude (0.2 .. 5). */
+    const juce::dsp::LookupTableTransform<float>& getOffsetTable() const noexcept { return offsetTable; }
+
+    /** The Hann response at the left neighbour over that at the right one, for
+        a sinusoid `offset` bins right of a bin: 1 at 0, 5 at -0.5, 0.2 at 0.5. */
+    static double neighbourRatio (double offset) noexcept;
+
+private:
+    struct Bins
+    {
+        const float* phases;
+        float* previousPhases;
+        const float* omega;
+        const float* omegaHop;
+        float* frequencies;
+        int count;
+    };
+
+    void computeFrequencies (const Bins& bins) const noexcept;
+    int pickPeaks (PhaseVocoder& store, int channel, const float* magnitudes, const float* frequencies,
+                   int numBins, int first, int end, bool recordSlots) noexcept;
+    void removeStaleFramePeaks (PhaseVocoder& store) noexcept;
+    void computeResidual (PhaseVocoder& store, int channel) noexcept;
+
+    const SpectralProcessingSetup* setup;
+    float threshold = defaultThreshold;
+
+    juce::AudioBuffer<float> framePreviousPhase;
+    juce::AudioBuffer<float> fftPreviousPhase;
+    int numChannels = 0;
+    int frameBins = 0;
+    int fftBins = 0;
+
+    juce::dsp::LookupTableTransform<float> offsetTable;
+
+    // The slots the last synthesis frame entered, per channel: in a pass
+    // without an analysis frame they are taken out again before new ones go in.
+    std::vector<int> framePeakSlots;
+    std::vector<int> numFramePeakSlots;
+    bool fftAnalysedSinceLastFrame = false;
+};
+} // namespace velqo::dsp::fd

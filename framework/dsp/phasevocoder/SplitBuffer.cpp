@@ -1,0 +1,56 @@
+#include "dsp/phasevocoder/SplitBuffer.h"
+
+namespace velqo::dsp::fd
+{
+void SplitBuffer::allocate (int numChannels, int newNumParts, int newStride)
+{
+    numChannels = juce::jmax (0, numChannels);
+    numParts = juce::jmax (0, newNumParts);
+    stride = juce::jmax (0, newStride);
+
+    storage.setSize (numChannels, numParts * stride);
+    partLength = stride;
+    clear();
+}
+
+void SplitBuffer::setPartLength (int length) noexcept
+{
+    partLength = juce::jlimit (0, stride, length);
+}
+
+void SplitBuffer::clear() noexcept
+{
+    // Not AudioBuffer::clear: its "already clear" flag misses writes made
+    // through views taken earlier.
+    for (int channel = 0; channel < storage.getNumChannels(); ++channel)
+        juce::FloatVectorOperations::clear (storage.getWritePointer (channel), storage.getNumSamples());
+}
+
+juce::dsp::AudioBlock<float> SplitBuffer::getPart (int part) noexcept
+{
+    jassert (juce::isPositiveAndBelow (part, numParts));
+    return { storage.getArrayOfWritePointers(),
+             static_cast<size_t> (storage.getNumChannels()),
+             static_cast<size_t> (juce::jlimit (0, juce::jmax (0, numParts - 1), part) * stride),
+             static_cast<size_t> (partLength) };
+}
+
+juce::dsp::AudioBlock<const float> SplitBuffer::getPart (int part) const noexcept
+{
+    jassert (juce::isPositiveAndBelow (part, numParts));
+    return { storage.getArrayOfReadPointers(),
+             static_cast<size_t> (storage.getNumChannels()),
+             static_cast<size_t> (juce::jlimit (0, juce::jmax (0, numParts - 1), part) * stride),
+             static_cast<size_t> (partLength) };
+}
+
+float* SplitBuffer::getPointer (int channel, int part) noexcept
+{
+    return storage.getWritePointer (channel) + part * stride;
+}
+
+const float* SplitBuffer::getPointer (int channel, int part) const noexcept
+{
+    return storage.getReadPointer (channel) + part * stride;
+}
+} // namespace velqo::dsp::fd

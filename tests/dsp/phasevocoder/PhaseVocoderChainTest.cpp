@@ -1,0 +1,318 @@
+#include "PhaseVocoderTestChain.h"
+#include "PhaseVocoderTestSignals.h"
+#include "support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+using velqo::test::Channels;
+using velqo::test::PhaseVocoderTestChain;
+using velqo::test::Tone;
+
+/** Runs `signal` (two channels) through the chain in place, every block under
+    the allocation guard; `beforeBlock (start)` runs on the same thread first. */
+template <typename BeforeBlock>
+void run (PhaseVocoderTestChain& chain, Channels& signal, int blockSize, BeforeBlock&& beforeBlock)
+{
+    const auto length = static_cast<int> (signal.front().size());
+
+    velqo::test::withoutAllocations ([&] {
+        for (int start = 0; start < length; start += blockSize)
+        {
+            beforeBlock (start);
+
+            float* pointers[] = { signal[0].data() + start, signal[1].data() + start };
+            juce::AudioBuffer<float> block (pointers, 2, std::min (blockSize, length - start));
+            chain.process (block);
+        }
+    });
+}
+
+void run (PhaseVocoderTestChain& chain, Channels& signal, int blockSize)
+{
+    run (chain, signal, blockSize, [] (int) {});
+}
+
+double rms (const std::vector<float>& x, int from, int to)
+{
+    auto sum = 0.0;
+
+    for (int n = from; n < to; ++n)
+        sum += static_cast<double> (x[static_cast<size_t> (n)]) * static_cast<double> (x[static_cast<size_t> (n)]);
+
+    return std::sqrt (sum / static_cast<double> (to - from));
+}
+
+double gainInDecibels (const std::vector<float>& input, const std::vector<float>& output, int from, int to, int latency)
+{
+    return 20.0 * std::log10 (rms (output, from, to) / rms (input, from - latency, to - latency));
+}
+
+/** The delay in centre +- range at which the output correlates best with the input. */
+int bestLag (const std::vector<float>& input, const std::vector<float>& output, int from, int to, int centre, int range)
+{
+    auto best = centre;
+    auto bestValue = -1.0e300;
+
+    for (int lag = centre - range; lag <= centre + range; ++lag)
+    {
+        auto sum = 0.0;
+
+        for (int n = from; n < to; ++n)
+            sum += static_cast<double> (output[static_cast<size_t> (n)]) * static_cast<double> (input[static_cast<size_t> (n - lag)]);
+
+        if (sum > bestValue)
+        {
+            bestValue = sum;
+            best = lag;
+        }
+    }
+
+    return best;
+}
+
+float largestDeviation (const std::vector<float>& input, const std::vector<float>& output, int from, int to, int latency)
+{
+    auto worst = 0.0f;
+
+    for (int n = from; n < to; ++n)
+        worst = std::max (worst, std::abs (output[static_cast<size_t> (n)] - input[static_cast<size_t> (n - latency)]));
+
+    return worst;
+}
+
+// Tones from 1 kHz up (partials of the synthesis frame) and one below (a
+// partial of the analysis frame in resolution mode).
+const std::vector<std::vector<Tone>> steadyTones {
+    { { 1234.5, 0.2f, 0.3 }, { 2345.6, 0.2f, 1.1 }, { 4321.0, 0.2f, 2.0 } },
+    { { 700.0, 0.2f, 0.9 }, { 1500.25, 0.25f, 0.7 }, { 3210.7, 0.2f, 2.5 }, { 6007.0, 0.15f, 0.1 } },
+};
+
+//==============================================================================
+struct ChainCase
+{
+    double sampleRate;
+    int resolution; // by resolution when size is 0
+    int size;
+    int overlap;
+    int blockSize;
+    int numInputs;
+};
+
+std::ostream& operator<< (std::ostream& stream, const ChainCase& c)
+{
+    stream << c.sampleRate << " Hz, ";
+
+    if (c.size == 0)
+        stream << "resolution " << c.resolution;
+    else
+        stream << "size " << c.size << " / " << c.overlap;
+
+    return stream << ", block " << c.blockSize << ", " << c.numInputs << " input(s)";
+}
+
+class PhaseVocoderChain : public ::testing::TestWithParam<ChainCase>
+{
+};
+
+// A partial keeps the phase it is given and only advances it, so a partial
+// that started during the onset, from a frame still partly silent, can keep
+// a fixed phase offset for good. The synthesis is therefore reset once the
+// frames hold nothing but the steady input: from then on every partial starts
+// from its analysis phase, and the output must follow the input exactly one
+// setup latency later.
+//
+// Tolerances of a sinusoidal-plus-residual resynthesis of steady tones:
+// - gain 0.1 dB (1.2 %): each partial is drawn into 5 bins, which hold all but
+//   the Hann side lobes (below -31 dB, under 0.1 % of the energy; they come
+//   back through the residual with random phases), and the fast arctangent's
+//   0.0102 rad error moves a frequency estimate by up to 0.013 bin, which
+//   changes the window correction of the amplitude by up to 1 %.
+// - sample deviation 4 % of the summed amplitudes: the same amplitude error
+//   plus that phase error (1 %) and the residual's noise; one sample of
+//   misalignment would already give 40 % or more at these frequencies.
+TEST_P (PhaseVocoderChain, UnmodifiedChainHasUnityGainAndTheSetupsLatency)
+{
+    const auto& c = GetParam();
+    PhaseVocoderTestChain chain;
+
+    if (c.size == 0)
+        chain.prepare (c.sampleRate, c.blockSize, c.numInputs, c.resolution);
+    else
+        chain.prepareBySize (c.sampleRate, c.blockSize, c.numInputs, c.size, c.overlap);
+
+    const auto& setup = chain.manager.getSetup();
+    const auto latency = chain.getLatency();
+    ASSERT_EQ (latency, setup.fftSize);
+
+    const auto steadyFrom = 2 * latency + setup.frameSize;
+    const auto resetAt = (steadyFrom + c.blockSize - 1) / c.blockSize * c.blockSize;
+    const auto from = resetAt + latency + setup.frameSize + c.blockSize;
+    const auto to = from + static_cast<int> (c.sampleRate / 4.0);
+    const auto input = velqo::test::makeTones (c.sampleRate, to, steadyTones);
+    auto signal = input;
+
+    if (c.numInputs == 1)
+        std::fill (signal[1].begin(), signal[1].end(), 0.0f);
+
+    run (chain, signal, c.blockSize, [&] (int start) {
+        if (start == resetAt)
+            chain.synthesis.reset();
+    });
+
+    for (size_t channel = 0; channel < 2; ++channel)
+    {
+        SCOPED_TRACE ("channel " + std::to_string (channel));
+        const auto source = c.numInputs == 1 ? 0 : channel;
+        const auto& reference = input[source];
+        auto amplitude = 0.0f;
+
+        for (const auto& tone : steadyTones[source])
+            amplitude += tone.amplitude;
+
+        EXPECT_EQ (bestLag (reference, signal[channel], from, to, latency, 300), latency);
+        EXPECT_NEAR (gainInDecibels (reference, signal[channel], from, to, latency), 0.0, 0.1);
+        EXPECT_LT (largestDeviation (reference, signal[channel], from, to, latency), 0.04f * amplitude);
+    }
+
+    if (c.numInputs == 1)
+    {
+        EXPECT_EQ (signal[0], signal[1]); // one analysis, one set of random phases, both channels
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    RatesResolutionsAndSizes,
+    PhaseVocoderChain,
+    ::testing::Values (ChainCase { 44100.0, 0, 0, 0, 512, 2 },
+                       ChainCase { 44100.0, 1, 0, 0, 512, 2 },
+                       ChainCase { 44100.0, 2, 0, 0, 512, 2 },
+                       ChainCase { 48000.0, 0, 0, 0, 512, 2 },
+                       ChainCase { 48000.0, 1, 0, 0, 1, 2 },
+                       ChainCase { 48000.0, 1, 0, 0, 333, 2 },
+                       ChainCase { 48000.0, 2, 0, 0, 4096, 2 },
+                       ChainCase { 96000.0, 0, 0, 0, 512, 2 },
+                       ChainCase { 96000.0, 1, 0, 0, 512, 2 },
+                       ChainCase { 96000.0, 2, 0, 0, 512, 2 },
+                       ChainCase { 48000.0, 1, 0, 0, 512, 1 },
+                       ChainCase { 44100.0, 0, 4096, 8, 512, 2 },
+                       ChainCase { 96000.0, 0, 8192, 8, 512, 2 },
+                       ChainCase { 48000.0, 0, 4096, 16, 256, 2 }));
+
+//==============================================================================
+TEST (PhaseVocoderChainGain, PartialsOfBothFramesKeepUnityGain)
+{
+    // Below 1 kHz the partials come from the analysis frame; their level is kept
+    // as well (their phase may settle at an offset after the onset).
+    const std::vector<std::vector<Tone>> tones {
+        { { 110.0, 0.2f, 0.0 }, { 440.0, 0.2f, 0.1 }, { 3000.0, 0.2f, 1.0 } },
+        { { 700.0, 0.25f, 0.4 }, { 5123.0, 0.2f, 2.0 } },
+    };
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const auto resolution : { 0, 1, 2 })
+        {
+            SCOPED_TRACE (std::to_string (rate) + " Hz, resolution " + std::to_string (resolution));
+
+            PhaseVocoderTestChain chain;
+            chain.prepare (rate, 512, 2, resolution);
+
+            const auto latency = chain.getLatency();
+            const auto from = 2 * latency + 4096;
+            const auto to = from + static_cast<int> (rate / 2.0);
+            const auto input = velqo::test::makeTones (rate, to, tones);
+            auto signal = input;
+            run (chain, signal, 512);
+
+            for (size_t channel = 0; channel < 2; ++channel)
+                EXPECT_NEAR (gainInDecibels (input[channel], signal[channel], from, to, latency), 0.0, 0.1) << "channel " << channel;
+        }
+    }
+}
+
+TEST (PhaseVocoderChainSetupChange, ChangeWhileRunningSettlesAtTheNewLatencyWithoutAllocating)
+{
+    PhaseVocoderTestChain chain;
+    chain.prepare (48000.0, 256, 2, 0);
+    ASSERT_EQ (chain.getLatency(), 1024);
+
+    // The change fades out, resets every member and fades in over 2 x 100 ms;
+    // once the new frames hold only the steady input the synthesis is reset as
+    // in the test above, so that onset phases do not count.
+    const auto changeAt = 2560;
+    const auto resetAt = (changeAt + 2 * 4800 + 2 * 4096 + 2048) / 256 * 256;
+    const auto from = resetAt + 4096 + 2048 + 256;
+    const auto to = from + 12000;
+    const auto input = velqo::test::makeTones (48000.0, to, steadyTones);
+    auto signal = input;
+
+    run (chain, signal, 256, [&] (int start) {
+        if (start >= changeAt)
+            chain.manager.requestResolution (2, false);
+
+        if (start == resetAt)
+            chain.synthesis.reset();
+    });
+
+    ASSERT_EQ (chain.setupChanges, 1);
+    ASSERT_EQ (chain.getLatency(), 4096);
+
+    for (size_t channel = 0; channel < 2; ++channel)
+    {
+        EXPECT_EQ (bestLag (input[channel], signal[channel], from, to, 4096, 300), 4096);
+        EXPECT_NEAR (gainInDecibels (input[channel], signal[channel], from, to, 4096), 0.0, 0.1);
+    }
+}
+
+//==============================================================================
+TEST (PhaseVocoderChainRandomness, AFixedSeedRepeatsTheResidualExactly)
+{
+    // Noise is mostly residual, so its output depends on the random phases.
+    const auto input = velqo::test::makeNoise (2, 48000, 21u);
+
+    auto runWithSeed = [&] (juce::int64 seed) {
+        PhaseVocoderTestChain chain (seed);
+        chain.prepare (48000.0, 512, 2, 1);
+        auto signal = input;
+        run (chain, signal, 512);
+        return signal;
+    };
+
+    const auto first = runWithSeed (7);
+    const auto second = runWithSeed (7);
+    const auto other = runWithSeed (8);
+
+    EXPECT_EQ (first, second);
+
+    auto difference = 0.0f;
+    for (size_t channel = 0; channel < 2; ++channel)
+        difference = std::max (difference, largestDeviation (first[channel], other[channel], 0, 48000, 0));
+
+    EXPECT_GT (difference, 1.0e-2f);
+}
+
+TEST (PhaseVocoderChainRandomness, ReseedingAfterAResetRepeatsARun)
+{
+    PhaseVocoderTestChain chain (3);
+    chain.prepare (48000.0, 512, 2, 0);
+
+    const auto input = velqo::test::makeNoise (2, 24000, 5u);
+    auto first = input;
+    run (chain, first, 512);
+
+    chain.prepare (48000.0, 512, 2, 0);
+    chain.synthesis.setRandomSeed (3);
+    auto second = input;
+    run (chain, second, 512);
+
+    EXPECT_EQ (first, second);
+}
+} // namespace
