@@ -116,14 +116,29 @@ private:
     juce::MemoryBlock trailer;
 };
 
-/** The parameters a host would automate: everything but the hidden one. */
+/** JUCE's VST3 wrapper offers the programs as one parameter with this id ('prst'). */
+bool isProgramChange (const juce::AudioProcessorParameter& parameter)
+{
+    const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter);
+    return hosted != nullptr && hosted->getParameterID() == juce::String (0x70727374);
+}
+
+/** The parameters a host would automate and find again in the state:
+    everything but the hidden one and the program change, which loads presets. */
 std::vector<juce::AudioProcessorParameter*> automatableParameters (juce::AudioPluginInstance& plugin)
 {
     std::vector<juce::AudioProcessorParameter*> found;
     for (auto* parameter : plugin.getParameters())
-        if (parameter->isAutomatable())
+        if (parameter->isAutomatable() && ! isProgramChange (*parameter))
             found.push_back (parameter);
     return found;
+}
+
+/** The product's folder in the application-data base that the test main set;
+    the loaded plug-ins inherit the variable and read the same folder. */
+juce::File productFolder (const juce::String& product)
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("VELQO_APP_DATA_BASE", {})).getChildFile ("Velqo").getChildFile (product);
 }
 
 /** A value the parameter can hold exactly: discrete ones on their steps. */
@@ -417,6 +432,82 @@ TEST_P (ProductHostTest, PatchesSwitchThroughTheChunk)
     const auto toA = back.toHostData();
     other->setStateInformation (toA.getData(), static_cast<int> (toA.getSize()));
     expectValues (*other, valuesA, "patch A again");
+}
+
+TEST_P (ProductHostTest, ThePresetsAreTheHostsPrograms)
+{
+    // Two user presets made from the plug-in's own patch, one of them bypassed,
+    // written before the instance that lists them is loaded.
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    const HostChunk chunk (saved);
+    ASSERT_NE (chunk.getPluginXml(), nullptr);
+
+    const auto folder = productFolder (GetParam().name);
+    const struct
+    {
+        const char* file;
+        const char* subCategory;
+        const char* name;
+        double off;
+    } presets[] = { { "Calm.velqo", "", "Calm", 0.0 }, { "sub/Bass_Deep.velqo", "Bass", "Deep", 1.0 } };
+
+    struct Cleanup
+    {
+        juce::File folder;
+        ~Cleanup()
+        {
+            for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*.velqo"))
+                file.deleteFile();
+            folder.getChildFile ("sub").deleteRecursively();
+        }
+    } cleanup { folder };
+
+    for (const auto& preset : presets)
+    {
+        juce::XmlElement patch (*chunk.getPatch (0));
+        patch.setAttribute ("displayName", preset.name);
+        patch.setAttribute ("subCategory", preset.subCategory);
+        patch.setAttribute ("presetCategory", "user");
+        auto* off = patch.getChildByName ("parameters")->getChildByAttribute ("id", "Off");
+        ASSERT_NE (off, nullptr);
+        off->setAttribute ("value", preset.off);
+
+        const auto file = folder.getChildFile (preset.file);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (patch.writeTo (file));
+    }
+
+    auto listing = velqo::test::loadVst3 (GetParam().getBundle(), sampleRate, blockSize);
+    ASSERT_NE (listing, nullptr);
+
+    // Default and the two presets, with room for more.
+    EXPECT_EQ (listing->getNumPrograms(), 128);
+    EXPECT_EQ (listing->getProgramName (0), "Default");
+    EXPECT_EQ (listing->getProgramName (1), "Calm");
+    EXPECT_EQ (listing->getProgramName (2), "Bass | Deep");
+    EXPECT_EQ (listing->getProgramName (3), "Empty");
+    EXPECT_EQ (listing->getProgramName (127), "Empty");
+
+    const auto activePatch = [&listing] {
+        juce::MemoryBlock state;
+        listing->getStateInformation (state);
+        const HostChunk loaded (state);
+        const auto* configuration = loaded.getPluginXml()->getChildByName ("pluginConfiguration");
+        const auto* patch = loaded.getPatch (configuration->getIntAttribute ("activePatch"));
+        const auto* off = patch->getChildByName ("parameters")->getChildByAttribute ("id", "Off");
+        return std::pair { patch->getStringAttribute ("displayName"), off->getDoubleAttribute ("value", -1.0) };
+    };
+
+    listing->setCurrentProgram (2);
+    EXPECT_EQ (activePatch(), (std::pair<juce::String, double> { "Deep", 1.0 }));
+    listing->setCurrentProgram (1);
+    EXPECT_EQ (activePatch(), (std::pair<juce::String, double> { "Calm", 0.0 }));
+
+    // Past the list: the first entry.
+    listing->setCurrentProgram (2);
+    listing->setCurrentProgram (100);
+    EXPECT_EQ (activePatch(), (std::pair<juce::String, double> { "Default", 0.0 }));
 }
 
 INSTANTIATE_TEST_SUITE_P (Products, ProductHostTest, ::testing::ValuesIn (products),

@@ -8,6 +8,8 @@
 #include "core/state/Identifiers.h"
 #include "core/state/PropertyReaders.h"
 #include "core/state/StateTree.h"
+#include "core/upgrade/StateUpgrade.h"
+#include "dsp/modulation/ModulationState.h"
 
 #include <algorithm>
 #include <charconv>
@@ -314,8 +316,8 @@ StateManager::StateManager (VELQOAudioProcessorBase& owner,
         randomisable.appendChild (juce::ValueTree (velqo::parameter, { { velqo::id, id }, { velqo::on, false } }), nullptr);
     patchParameters.appendChild (randomisable, nullptr);
 
-    // The modulation board joins the patch here once there are modulators.
-    juce::ignoreUnused (numModulators);
+    if (numModulators > 0)
+        patchParameters.appendChild (dsp::modulation::createModulationBoardState (numModulators), nullptr);
 
     if (productStateHook)
         productStateHook (patchParameters);
@@ -342,11 +344,7 @@ StateManager::~StateManager()
     liveParameters.removeListener (propertyListener.get());
 }
 
-bool StateManager::runModificationTest() const
-{
-    // The preset library decides what counts as modified.
-    return false;
-}
+// runModificationTest is the preset library's (PresetLibrary.cpp).
 
 //==============================================================================
 void StateManager::saveState (juce::MemoryBlock& destination)
@@ -483,6 +481,21 @@ bool StateManager::mergeState (juce::ValueTree& tree)
 
         if (! hasKnownLayout (treeConfiguration))
             return false;
+
+        // Both configurations in the newest layout before they are compared;
+        // one that can't be brought there refuses the state.
+        try
+        {
+            auto live = getPluginConfiguration (state);
+            upgradePluginConfiguration (live);
+
+            if (! upgradePluginConfiguration (treeConfiguration))
+                return false;
+        }
+        catch (const std::exception&)
+        {
+            return false;
+        }
 
         addMissingProperties (treeConfiguration, liveConfiguration);
         removeExtraProperties (treeConfiguration, liveConfiguration);
@@ -652,8 +665,21 @@ void StateManager::loadGlobalSettings()
     if (! read.succeeded() || read.getTree().getType() != velqo::globalSettings)
         return;
 
-    // Older layouts are brought up to date here once the upgrades exist.
-    copyValueTreeRecursive (read.getTree(), getGlobalSettings (state));
+    // A file of an older layout is brought up to date first; one that can't
+    // be is ignored, and the live settings stay as they are.
+    auto settings = read.getTree();
+
+    try
+    {
+        if (! upgradeGlobalSettings (settings))
+            return;
+    }
+    catch (const std::exception&)
+    {
+        return;
+    }
+
+    copyValueTreeRecursive (settings, getGlobalSettings (state));
 }
 
 juce::Result StateManager::saveGlobalSettings()

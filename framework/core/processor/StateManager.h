@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -82,7 +83,6 @@ public:
     void clearUndoHistory();
 
     int getNumPrograms() const noexcept { return numPrograms; }
-    bool isModified() const noexcept { return modified.load(); }
     /** Whether a state or program was loaded since the last call. */
     bool consumePresetChanged() noexcept { return presetChanged.exchange (false); }
 
@@ -114,6 +114,138 @@ public:
     static constexpr const char* frameRateFileName = "framerate.txt";
     static constexpr const char* presetExtension = "velqo";
 
+    //==============================================================================
+    // Preset library (PresetLibrary.cpp) and preset archives (PresetArchives.cpp).
+    // The preset folder is getAppDataFolder(). [message thread]
+
+    /** A listed preset, the key of the preset maps. */
+    struct Preset
+    {
+        juce::String name;        ///< its displayName
+        int category = 0;         ///< 0 built-in, 1 user
+        juce::String subCategory;
+        int subCatOrder = -1;     ///< orders the built-in groups; -1 for every user preset
+
+        bool operator== (const Preset& other) const;
+    };
+
+    /** Built-in before user presets, then by subCatOrder, sub-category and
+        name (texts as unsigned UTF-8 bytes). */
+    static bool comparePresets (const Preset& a, const Preset& b);
+
+    struct PresetOrder
+    {
+        bool operator() (const Preset& a, const Preset& b) const { return comparePresets (a, b); }
+    };
+
+    struct RefreshResult
+    {
+        bool folderOk = false;   ///< the preset folder exists or could be made
+        bool allLoaded = true;   ///< no preset file failed to load or to be updated
+    };
+
+    /** Lists the built-in presets (Default first, then the product's) and the
+        preset files of the folder and its sub-folders, upgrading and updating
+        files of older versions or categories after one backup. Without host
+        notification the first call fixes the program count. */
+    void refreshPresets (RefreshResult& result, bool notifyHost);
+
+    /** Every listed preset, in the preset order. */
+    std::vector<Preset> getPresets() const;
+    /** The record of the active patch. */
+    Preset getPresetInfo() const;
+    /** The listed tree with that category, sub-category and name (not a copy);
+        invalid when there is none. */
+    juce::ValueTree findPresetTree (const Preset& preset) const;
+    /** The file of that user preset; an empty file when there is none. */
+    juce::File findPresetFile (const Preset& preset) const;
+
+    /** Loads a listed preset into the active patch, keeping what the product's
+        preset merge keeps (locked parameters, view settings). */
+    bool loadPreset (const Preset& preset);
+    /** Loads the next (direction >= 1) or previous preset, wrapping around;
+        the first one when the active patch matches none. */
+    std::optional<Preset> loadPresetAt (int direction);
+
+    /** Saves the live parameters as a user preset. A built-in preset saved
+        under its own name becomes "Modified <name>"; a numbered name keeps any
+        other preset from being overwritten. False when nothing was written, or
+        when a moved preset's old file could not be deleted (it stays listed). */
+    bool savePreset (const juce::String& subCategory, const juce::String& name);
+    /** Deletes the active user preset's file; false for a built-in preset or
+        when the file is missing or could not be deleted. */
+    bool deletePreset();
+
+    /** Whether the live parameters differ from the active preset. */
+    bool isModified() const;
+    bool getModifiedFlag() const noexcept { return modified.load(); }
+    /** Stores isModified into the flag and returns the flag's previous value. */
+    bool updateModifiedFlag();
+
+    /** Shows the preset folder in the system's file browser. */
+    void openPresetFolder() const;
+
+    /** Host programs: the entries of getPresets. The current one is 0 when the
+        active patch matches none; a change to an index outside the list loads
+        the first entry; names are "<sub-category> | <name>", or "Empty". */
+    int getCurrentProgram() const;
+    void setCurrentProgram (int programIndex);
+    juce::String getProgramName (int programIndex) const;
+
+    struct BackupResult
+    {
+        juce::Result result = juce::Result::ok();
+        juce::File archive;   ///< the archive made, when it succeeded
+    };
+
+    /** Packs every preset file into a new archive in the preset folder, under
+        a name of its own even when another archive was made in the same second. */
+    BackupResult backupPresets();
+
+    /** The answer of the save dialog shown for a backup made with
+        backupPresets: an empty destination (cancelled) deletes the archive, the
+        archive's own path keeps it, another path receives a copy and the
+        archive goes. A failed copy keeps the archive and tells the user. */
+    juce::Result keepBackup (const juce::File& archive, const juce::File& destination);
+
+    /** The archives in the preset folder and its sub-folders (the automatic
+        backups), oldest name first. */
+    juce::Array<juce::File> findAutoBackups() const;
+    bool hasAutoBackups() const;
+
+    /** Moves one automatic backup to the destination the user chose: copied,
+        then deleted from the preset folder. Fails (and the export stops) for
+        no destination, a folder, or a failed copy or delete; the last two keep
+        the archive and tell the user. */
+    juce::Result exportAutoBackup (const juce::File& archive, const juce::File& destination);
+
+    /** What one import reads at most. */
+    struct ImportLimits
+    {
+        juce::int64 maxEntryBytes = 16 * 1024 * 1024;
+        juce::int64 maxTotalBytes = 256 * 1024 * 1024;
+        int maxEntries = 10000;
+    };
+
+    struct ImportResult
+    {
+        bool attempted = false;                   ///< something was chosen
+        juce::Result backup = juce::Result::ok(); ///< the backup made first; nothing is imported without it
+        juce::File backupArchive;
+        juce::StringArray written;   ///< preset files written, relative to the preset folder
+        juce::StringArray skipped;   ///< other entries and items, folders, links, unreadable ones
+        juce::StringArray refused;   ///< paths leading outside the folder, sizes over the limits
+        juce::StringArray failed;    ///< entries that could not be written
+        RefreshResult refresh;
+    };
+
+    /** Imports the chosen zip archives (their ".velqo" entries, under their
+        paths) and preset files into the preset folder after a backup, then
+        refreshes the presets with host notification. Nothing chosen, nothing
+        done. */
+    ImportResult importPresets (const juce::Array<juce::File>& chosen);
+    ImportResult importPresets (const juce::Array<juce::File>& chosen, const ImportLimits& limits);
+
 private:
     class ValueTreePropertyChangedListener;
 
@@ -137,6 +269,18 @@ private:
     PresetMergeHook presetMergeHook;
     std::unique_ptr<ValueTreePropertyChangedListener> propertyListener;
     std::vector<juce::var> lockedParameters;
+
+    //==============================================================================
+    // Preset library and archives.
+
+    void logPresetError (const juce::String& message) const;
+    bool isAutoBackup (const juce::File& archive) const;
+
+    std::map<Preset, juce::ValueTree, PresetOrder> presets;
+    std::map<Preset, juce::File, PresetOrder> presetFiles;
+    const juce::File noPresetFile;
+    std::vector<std::pair<const void*, size_t>> factoryPresetData;
+    juce::MemoryBlock defaultPresetXml;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (StateManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StateManager)

@@ -75,11 +75,11 @@ VELQOAudioProcessorBase::VELQOAudioProcessorBase (ProductIdentity productIdentit
                                                   AddProductState addProductState,
                                                   UpgradeProductState upgradeProductState,
                                                   CarryLiveSettings carryLiveSettings,
-                                                  [[maybe_unused]] juce::StringArray macroIds,
+                                                  juce::StringArray macroIds,
                                                   juce::StringArray modulatorAmountIds,
-                                                  [[maybe_unused]] std::optional<juce::String> bypassModulationId,
-                                                  [[maybe_unused]] std::optional<juce::String> globalModulationAmountId,
-                                                  [[maybe_unused]] std::optional<juce::Identifier> holdModulationId,
+                                                  std::optional<juce::String> bypassModulationId,
+                                                  std::optional<juce::String> globalModulationAmountId,
+                                                  std::optional<juce::Identifier> holdModulationId,
                                                   const BusesProperties& buses)
     : juce::AudioProcessor (buses),
       identity (std::move (productIdentity)),
@@ -94,6 +94,11 @@ VELQOAudioProcessorBase::VELQOAudioProcessorBase (ProductIdentity productIdentit
 
     for (auto& analyser : analysers)
         analyser = std::make_unique<dsp::SpectrumAnalyser> (analyserSize);
+
+    // After the analysers: the manager runs the slots once while it is built.
+    parameterManager = std::make_unique<utilities::ParameterManager> (
+        *this, parameterIds, macroIds, modulatorAmountIds, std::move (bypassModulationId),
+        std::move (globalModulationAmountId), std::move (holdModulationId));
 
     mixLockAttachment = makeValueAttachment (utilities::getMixLockValue (state));
     sideChainLevelLockAttachment = makeValueAttachment (utilities::getSideChainLevelLockValue (state));
@@ -130,6 +135,11 @@ void VELQOAudioProcessorBase::joinLiveInstances()
 {
     if (std::exchange (listed, true))
         return;
+
+    // The product is complete now, so its factory presets can be asked for:
+    // the first scan fixes the program count before the host reads it.
+    utilities::StateManager::RefreshResult scanned;
+    stateManager->refreshPresets (scanned, false);
 
     liveInstances::add (*this);
     gui::loadSkins();

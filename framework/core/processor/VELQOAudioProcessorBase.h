@@ -5,6 +5,7 @@
 #include "core/parameters/NormalisedAudioParameter.h"
 #include "core/parameters/ValueAttachment.h"
 #include "core/processor/GainRamp.h"
+#include "core/processor/ParameterManager.h"
 #include "core/processor/StateManager.h"
 #include "core/transport/TransportState.h"
 #include "dsp/analysis/SpectrumAnalyser.h"
@@ -81,9 +82,10 @@ public:
     bool hasEditor() const override { return true; }
 
     int getNumPrograms() override;
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    /** The programs are the state manager's presets. [message thread] */
+    int getCurrentProgram() override { return stateManager->getCurrentProgram(); }
+    void setCurrentProgram (int programIndex) override { stateManager->setCurrentProgram (programIndex); }
+    const juce::String getProgramName (int programIndex) override { return stateManager->getProgramName (programIndex); }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destination) override;
@@ -177,6 +179,8 @@ public:
 
     juce::ValueTree& getStateTree() noexcept { return state; }
     utilities::StateManager& getStateManager() noexcept { return *stateManager; }
+    /** The modulation routing; products call its updateModulation from updateParameters. */
+    utilities::ParameterManager& getParameterManager() noexcept { return *parameterManager; }
     utilities::TransportState& getTransportState() noexcept { return transport; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     const juce::PluginHostType& getPluginHostType() const noexcept { return hostType; }
@@ -232,6 +236,7 @@ private:
     juce::PluginHostType hostType;
     utilities::TransportState transport;
     std::unique_ptr<utilities::StateManager> stateManager;
+    std::unique_ptr<utilities::ParameterManager> parameterManager;
 
     std::atomic<double> sampleRate { 0.0 };
     std::atomic<int> maxBlockSize { 0 };

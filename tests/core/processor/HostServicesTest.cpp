@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace velqo::test;
@@ -121,15 +122,18 @@ TEST_F (HostServicesTest, UserMessagesKeepTheNewestTen)
 TEST_F (HostServicesTest, UserMessagesMayComeFromManyThreads)
 {
     auto product = makeProduct();
+    std::atomic<int> producersRunning { 4 };
     std::vector<std::thread> producers;
     for (int t = 0; t < 4; ++t)
-        producers.emplace_back ([&product, t] {
+        producers.emplace_back ([&product, &producersRunning, t] {
             for (int i = 0; i < 500; ++i)
                 product->pushUserMessage (juce::String (t * 1000 + i));
+            --producersRunning;
         });
 
+    // The consumer runs while the producers do; the queue never holds more than ten.
     int popped = 0;
-    while (popped < 200)
+    while (producersRunning > 0)
         popped += product->popUserMessage().has_value() ? 1 : 0;
 
     for (auto& producer : producers)
@@ -138,7 +142,9 @@ TEST_F (HostServicesTest, UserMessagesMayComeFromManyThreads)
     int left = 0;
     while (product->popUserMessage())
         ++left;
+
     EXPECT_LE (left, 10);
+    EXPECT_LE (popped + left, 2000);
 }
 
 TEST_F (HostServicesTest, MemoryWarningFromAnyThreadQueuesTheQuillotMessage)

@@ -2,8 +2,10 @@
 
 #include "core/processor/LiveInstances.h"
 #include "core/processor/VELQOAudioProcessorBase.h"
+#include "core/state/Identifiers.h"
 
 #include <functional>
+#include <optional>
 
 namespace velqo::test
 {
@@ -15,6 +17,10 @@ struct TestProductSetup
     /** Adds the host parameters "Gain" (0..10), "Mode" (three choices) and
         "Switch", and the internal parameter "Depth". */
     bool withParameters = false;
+    /** Adds "BypassModulation", "GlobalModulationAmount" and, for i = 1..n,
+        "Macro_i" and "Modulator_Amount_i", and passes them as the product's
+        modulation ids (with the board's hold switch): n slots. */
+    int numModulationSlots = 0;
     VELQOAudioProcessorBase::AddProductState addProductState;
 };
 
@@ -27,14 +33,20 @@ public:
 
     explicit TestProduct (TestProductSetup setup)
         : VELQOAudioProcessorBase ({ setup.name, setup.version, false, false },
-                                   setup.withParameters ? makeLayout() : utilities::AudioParameterLayout {},
-                                   setup.withParameters ? juce::StringArray { "Gain", "Mode", "Switch" } : juce::StringArray {},
+                                   makeLayout (setup.withParameters, setup.numModulationSlots),
+                                   makeParameterIds (setup.withParameters, setup.numModulationSlots),
                                    std::move (setup.addProductState),
                                    [this] (juce::ValueTree& patch, const juce::String& fromVersion) {
                                        ++upgradeCalls;
                                        return upgradePatch ? upgradePatch (patch, fromVersion) : true;
                                    },
-                                   {}, {}, {}, std::nullopt, std::nullopt, std::nullopt, makeBusesProperties())
+                                   {},
+                                   makeNumberedIds ("Macro_", setup.numModulationSlots),
+                                   makeNumberedIds ("Modulator_Amount_", setup.numModulationSlots),
+                                   setup.numModulationSlots > 0 ? std::optional<juce::String> ("BypassModulation") : std::nullopt,
+                                   setup.numModulationSlots > 0 ? std::optional<juce::String> ("GlobalModulationAmount") : std::nullopt,
+                                   setup.numModulationSlots > 0 ? std::optional<juce::Identifier> (velqo::holdModulation) : std::nullopt,
+                                   makeBusesProperties())
     {
     }
 
@@ -77,6 +89,8 @@ public:
 
     void updateParameters() override
     {
+        getParameterManager().updateModulation();
+
         if (onUpdateParameters)
             onUpdateParameters (*this);
     }
@@ -108,6 +122,47 @@ public:
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
 
 private:
+    static juce::StringArray makeNumberedIds (const juce::String& stem, int count)
+    {
+        juce::StringArray ids;
+        for (int i = 1; i <= count; ++i)
+            ids.add (stem + juce::String (i));
+        return ids;
+    }
+
+    static juce::StringArray makeParameterIds (bool withParameters, int numModulationSlots)
+    {
+        juce::StringArray ids;
+        if (withParameters)
+            ids.addArray (juce::StringArray { "Gain", "Mode", "Switch" });
+        if (numModulationSlots > 0)
+        {
+            ids.addArray (juce::StringArray { "BypassModulation", "GlobalModulationAmount" });
+            ids.addArray (makeNumberedIds ("Macro_", numModulationSlots));
+            ids.addArray (makeNumberedIds ("Modulator_Amount_", numModulationSlots));
+        }
+        return ids;
+    }
+
+    static utilities::AudioParameterLayout makeLayout (bool withParameters, int numModulationSlots)
+    {
+        auto layout = withParameters ? makeLayout() : utilities::AudioParameterLayout {};
+
+        if (numModulationSlots > 0)
+        {
+            utilities::addBoolParameter (layout, "BypassModulation", "Bypass Modulation", false);
+            utilities::addFloatParameter (layout, "GlobalModulationAmount", "Global Modulation Amount", { 0.0f, 1.0f }, 1.0f);
+
+            for (int i = 1; i <= numModulationSlots; ++i)
+            {
+                utilities::addFloatParameter (layout, "Macro_" + juce::String (i), "Macro " + juce::String (i), { 0.0f, 1.0f }, 0.5f);
+                utilities::addFloatParameter (layout, "Modulator_Amount_" + juce::String (i), "Modulator Amount " + juce::String (i), { 0.0f, 1.0f }, 1.0f);
+            }
+        }
+
+        return layout;
+    }
+
     static utilities::AudioParameterLayout makeLayout()
     {
         utilities::AudioParameterLayout layout;
