@@ -1,6 +1,7 @@
 #include "core/processor/VELQOAudioProcessorBase.h"
 
 #include "core/processor/LiveInstances.h"
+#include "core/update/UpdateChecker.h"
 #include "core/processor/OutputLimiter.h"
 #include "core/state/Identifiers.h"
 #include "core/state/StateTree.h"
@@ -91,6 +92,8 @@ VELQOAudioProcessorBase::VELQOAudioProcessorBase (ProductIdentity productIdentit
     stateManager = std::make_unique<utilities::StateManager> (
         *this, parameterIds, std::move (addProductState), std::move (upgradeProductState), std::move (carryLiveSettings),
         modulatorAmountIds.size());
+
+    updateChecker = std::make_unique<utilities::UpdateChecker> (*stateManager, identity.name, identity.version);
 
     for (auto& analyser : analysers)
         analyser = std::make_unique<dsp::SpectrumAnalyser> (analyserSize);

@@ -7,6 +7,7 @@
 #include "core/processor/GainRamp.h"
 #include "core/processor/ParameterManager.h"
 #include "core/processor/StateManager.h"
+#include "core/update/UpdateChecker.h"
 #include "core/transport/TransportState.h"
 #include "dsp/analysis/SpectrumAnalyser.h"
 #include "dsp/mixer/LatencyCompensatedMixer.h"
@@ -179,6 +180,7 @@ public:
 
     juce::ValueTree& getStateTree() noexcept { return state; }
     utilities::StateManager& getStateManager() noexcept { return *stateManager; }
+    utilities::UpdateChecker& getUpdateChecker() noexcept { return *updateChecker; }
     /** The modulation routing; products call its updateModulation from updateParameters. */
     utilities::ParameterManager& getParameterManager() noexcept { return *parameterManager; }
     utilities::TransportState& getTransportState() noexcept { return transport; }
@@ -236,6 +238,7 @@ private:
     juce::PluginHostType hostType;
     utilities::TransportState transport;
     std::unique_ptr<utilities::StateManager> stateManager;
+    std::unique_ptr<utilities::UpdateChecker> updateChecker;
     std::unique_ptr<utilities::ParameterManager> parameterManager;
 
     std::atomic<double> sampleRate { 0.0 };
