@@ -104,6 +104,35 @@ public:
     /** "Global Modulation Amount", null when the product has none. */
     NormalisedAudioParameter* getGlobalModulationAmountParameter() const noexcept { return globalModulationAmount; }
 
+    //==============================================================================
+    // Randomisation. Which parameters take part is kept per id in the
+    // `randomisable` child of the host parameter tree. [message thread]
+
+    /** True when the parameter's element under `randomisable` has `on` set;
+        false when the element or its `on` is missing. */
+    bool isRandomisable (const juce::String& id) const;
+
+    /** Sets `on` of the parameter's element under `randomisable`, undoably;
+        an id without an element is left alone (nothing is created). */
+    void setRandomisable (const juce::String& id, bool on);
+
+    /** Randomises, by the amount, every parameter that a widget of the open
+        framework editor shows and whose flag is on, as one undo step.
+        Does nothing while no such editor is open. */
+    void randomiseParameters (float amount);
+
+    /** Outlines the widgets that can take part, highlighting those whose
+        parameter takes part. Nothing without an open framework editor. */
+    void fadeInRandomisableParameters();
+
+    /** Lets the user pick, by clicking widgets, which parameters take part;
+        each pick flips that parameter's flag. Nothing without an open
+        framework editor. */
+    void selectRandomisableParameters();
+
+    /** Ends the mask's highlight mode, when it is on. */
+    void hideRandomisableParameters();
+
     juce::UndoManager* getUndoManager() const noexcept { return undoManager; }
     bool canUndo() const;
     bool canRedo() const;
@@ -123,6 +152,9 @@ private:
     void processModulators() noexcept;
     void applyModulation() noexcept;
     void clearModulation() noexcept;
+
+    juce::ValueTree getRandomisableElement (const juce::String& id) const;
+    bool isWidgetRandomised (const juce::Component& widget) const;
 
     VELQOAudioProcessorBase& processor;
     juce::UndoManager* undoManager = nullptr;
