@@ -397,8 +397,9 @@ bool StateManager::loadPreset (const Preset& preset)
         return false;
     }
 
+    // A preset file is outside input: its children may come in any order.
     const auto patchIndex = getActivePatchIndex();
-    copyValueTreeRecursive (copy, getPatch (state, patchIndex));
+    mergeTreeByKind (copy, getPatch (state, patchIndex));
     applyPatch (patchIndex);
 
     clearUndoHistory();

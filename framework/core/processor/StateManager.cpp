@@ -243,6 +243,11 @@ namespace
     juce::int64 nowInMilliseconds() { return VELQOAudioProcessorBase::getCurrentTimeMillis(); }
 } // namespace
 
+void mergeTreeByKind (const juce::ValueTree& source, juce::ValueTree destination)
+{
+    mergeByKind (source, std::move (destination));
+}
+
 //==============================================================================
 std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, int sizeInBytes)
 {

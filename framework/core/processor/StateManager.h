@@ -36,6 +36,11 @@ struct XmlResult
     limit) give nothing. */
 std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, int sizeInBytes);
 
+/** Merges a tree read from outside (a host chunk's part, a preset) into the
+    live tree of the same kind: children by type, parameters by id, values
+    checked; what the live tree does not have is ignored. */
+void mergeTreeByKind (const juce::ValueTree& source, juce::ValueTree destination);
+
 /** Keeps the plug-in state tree and the live parameters consistent: the host
     chunk, the two patches and the active one, the locked parameters, and the
     global settings and frame-rate files. One per processor. [message thread,

@@ -249,6 +249,31 @@ TEST_F (PresetLibraryTest, ParameterValuesOfPresetFilesAreBroughtIntoRange)
     EXPECT_FALSE (manager().isModified());
 }
 
+TEST_F (PresetLibraryTest, ParametersOfAPresetFileAreMatchedByIdNotByPosition)
+{
+    // The same preset with its parameter elements in the opposite order.
+    const auto document = presetDocument (PresetSpec { "Turned", "", -1, { { "Gain", "0.8" }, { "Mode", "0.0" } }, "user" });
+    auto patch = juce::ValueTree::fromXml (document);
+    auto parametersTree = patch.getChildWithName (velqo::parameters);
+    std::vector<juce::ValueTree> params;
+    for (const auto& child : parametersTree)
+        if (child.getType().toString() == "PARAM")
+            params.push_back (child);
+    for (const auto& param : params)
+        parametersTree.removeChild (param, nullptr);
+    for (auto it = params.rbegin(); it != params.rend(); ++it)
+        parametersTree.addChild (*it, 0, nullptr);
+
+    juce::MemoryBlock block;
+    velqo::utilities::StateManager::writeStateXml (*patch.createXml(), block);
+    folder.write ("Turned.velqo", block.toString().toStdString());
+    product = makeScanned ({});
+
+    ASSERT_TRUE (manager().loadPreset ({ "Turned", 1, "", -1 }));
+    EXPECT_NEAR (valueOf (*product, "Gain"), 0.8f, 1.0e-6f);
+    EXPECT_FLOAT_EQ (valueOf (*product, "Mode"), 0.0f);
+}
+
 //==============================================================================
 TEST_F (PresetLibraryTest, LoadingAPresetFillsTheActivePatchAndTheLiveParameters)
 {
