@@ -1,3 +1,4 @@
+#include "dsp/effects/PitchShift.h"
 #include "dsp/fft/RealFFT.h"
 #include "dsp/phasevocoder/MultiResolutionSTFT.h"
 #include "dsp/phasevocoder/PhaseVocoder.h"
@@ -12,6 +13,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -22,11 +24,13 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int numChannels = 2;
 
-/** Analysis and resynthesis of a stereo stream with the description left
-    unchanged, in a product's frame order. */
+/** Analysis and resynthesis of a stereo stream in a product's frame order,
+    with the description left unchanged or, with a pitch shifter, moved by it
+    between analysis and synthesis. */
 struct PhaseVocoderChain
 {
-    explicit PhaseVocoderChain (int resolution)
+    explicit PhaseVocoderChain (int resolution, fd::fx::PitchShift* shifterToUse = nullptr)
+        : shifter (shifterToUse)
     {
         manager.prepare (sampleRate, blockSize, resolution, false);
         input.resize (blockSize, numChannels);
@@ -55,6 +59,10 @@ struct PhaseVocoderChain
             input.readFrame (store.getFrame());
             stft.forward (store.getFrame(), store.getFrameSpectrum(), setup.frameSize);
             analysis.analyseFrame (store);
+
+            if (shifter != nullptr)
+                shifter->process (store);
+
             synthesis.synthesize (store);
             stft.inverse (store.getFrameSpectrum(), store.getFrame(), setup.frameSize);
             output.addFrame (store.getFrame());
@@ -64,6 +72,7 @@ struct PhaseVocoderChain
         manager.finishBlock (buffer);
     }
 
+    fd::fx::PitchShift* shifter;
     fd::SpectralProcessingManager manager;
     fd::FrameInputBuffer input { manager.getSetup() };
     fd::OverlapAddBuffer output { manager.getSetup() };
@@ -181,6 +190,60 @@ void phaseVocoderChain (benchmark::State& state)
     state.counters["xTransforms"] = transformTime.count() > 0.0 ? chainTime.count() / transformTime.count() : 0.0;
 }
 
+/** The chain with a pitch shifter between analysis and synthesis, as a
+    product runs it: once per block the maps are rebuilt from a two-channel
+    curve table (a different curve per channel, one octave of range, a
+    frequency range of 1 kHz and an offset of 3 semitones) with equal loudness
+    on; every frame is moved. "xTransforms" as for the unshifted chain. */
+void pitchShiftChain (benchmark::State& state)
+{
+    PhaseVocoderChain chain (static_cast<int> (state.range (0)));
+    fd::fx::PitchShift shifter (chain.manager.getSetup());
+    shifter.prepare (numChannels);
+    shifter.setEqualLoudness (1.0f);
+    chain.shifter = &shifter;
+    TransformWork transforms (chain.manager.getSetup());
+
+    juce::AudioBuffer<float> curves (numChannels, fd::fx::PitchShift::curveTableSize);
+    for (int i = 0; i < curves.getNumSamples(); ++i)
+    {
+        const auto x = static_cast<double> (i) / (curves.getNumSamples() - 1);
+        curves.setSample (0, i, static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * x)));
+        curves.setSample (1, i, static_cast<float> (0.5 * std::cos (juce::MathConstants<double>::pi * x)));
+    }
+    const juce::dsp::AudioBlock<const float> curveTable (curves);
+
+    juce::AudioBuffer<float> signal (numChannels, blockSize);
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    fillNoise (signal);
+
+    using Clock = std::chrono::steady_clock;
+    const auto chainStart = Clock::now();
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (signal, true);
+        shifter.update (curveTable, 1.0f, 3.0f, 1000.0f, 0.0f, 0.0f, 1.0f);
+        shifter.setEqualLoudness (1.0f);
+        chain.process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    const std::chrono::duration<double> chainTime = Clock::now() - chainStart;
+
+    const auto transformStart = Clock::now();
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i)
+    {
+        transforms.processBlock();
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double> transformTime = Clock::now() - transformStart;
+
+    setCounters (state, chain.manager.getSetup());
+    state.counters["xTransforms"] = transformTime.count() > 0.0 ? chainTime.count() / transformTime.count() : 0.0;
+}
+
 /** The bare transforms alone, for the same block and resolution. */
 void phaseVocoderTransforms (benchmark::State& state)
 {
@@ -199,4 +262,5 @@ void phaseVocoderTransforms (benchmark::State& state)
 } // namespace
 
 BENCHMARK (phaseVocoderChain)->ArgName ("resolution")->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK (pitchShiftChain)->ArgName ("resolution")->Arg (0)->Arg (1)->Arg (2);
 BENCHMARK (phaseVocoderTransforms)->ArgName ("resolution")->Arg (0)->Arg (1)->Arg (2);

@@ -1,5 +1,6 @@
 #include "dsp/phasevocoder/MultiResolutionSTFT.h"
 
+#include "dsp/phasevocoder/VectorKernels.h"
 #include "dsp/spectral/SpectralFunctions.h"
 
 namespace velqo::dsp::fd
@@ -39,6 +40,10 @@ MultiResolutionSTFT::MultiResolutionSTFT()
         fillHannWindow (juce::dsp::AudioBlock<float> (window).getSubBlock (static_cast<size_t> ((size - windowLength) / 2),
                                                                            static_cast<size_t> (windowLength)),
                         true);
+
+        auto& synthesisWindow = synthesisWindows[index];
+        synthesisWindow.makeCopyOf (window);
+        synthesisWindow.applyGain (outputScale);
     }
 
     work.clear();
@@ -82,28 +87,30 @@ void MultiResolutionSTFT::forward (juce::dsp::AudioBlock<float> time, juce::dsp:
     for (size_t channel = 0; channel < channels; ++channel)
     {
         auto* const samples = time.getChannelPointer (channel);
+        const auto mean = meanLength > 0 ? static_cast<float> (kernels::sumInDouble (samples + meanStart, meanLength) / static_cast<double> (meanLength)) : 0.0f;
 
-        if (meanLength > 0)
-        {
-            auto sum = 0.0;
+        // One pass removes the mean, windows the frame in place and hands the
+        // transform its input already scaled by 4 / N: a power of two, so the
+        // spectrum is exactly the scaled spectrum of the windowed frame.
+        kernels::removeMeanAndWindow (samples, window, mean, scale, buffer, windowed);
 
-            for (int i = meanStart; i < meanStart + meanLength; ++i)
-                sum += static_cast<double> (samples[i]);
-
-            Vector::add (samples, static_cast<float> (-sum / static_cast<double> (meanLength)), length);
-        }
-
-        Vector::multiply (samples, window, windowed);
-
-        Vector::copy (buffer, samples, windowed);
+        if (windowed < length)
+            Vector::add (samples + windowed, -mean, length - windowed);
 
         if (windowed < n)
             Vector::clear (buffer + windowed, n - windowed);
 
-        ffts[static_cast<size_t> (level)]->forward (buffer);
-
         auto* const target = spectrum.getChannelPointer (channel);
-        Vector::multiply (target, buffer, scale, copied);
+
+        if (copied == n)
+        {
+            ffts[static_cast<size_t> (level)]->forward (buffer, target);
+        }
+        else
+        {
+            ffts[static_cast<size_t> (level)]->forward (buffer);
+            Vector::copy (target, buffer, copied);
+        }
 
         // A sinusoid's energy is split between its positive and negative bins; DC has only one.
         if (copied > 0)
@@ -120,21 +127,24 @@ void MultiResolutionSTFT::inverse (const juce::dsp::AudioBlock<const float>& spe
     const auto channels = juce::jmin (static_cast<size_t> (numOutputChannels),
                                       juce::jmin (time.getNumChannels(), spectrum.getNumChannels()));
 
-    const auto* const window = windows[static_cast<size_t> (level)].getReadPointer (0);
+    // The window times the output scale (0.25, exact), so one pass finishes the frame.
+    const auto* const window = synthesisWindows[static_cast<size_t> (level)].getReadPointer (0);
     auto* const buffer = work.getWritePointer (0);
 
     for (size_t channel = 0; channel < channels; ++channel)
     {
-        Vector::copy (buffer, spectrum.getChannelPointer (channel), copiedIn);
-
-        if (copiedIn < n)
+        if (copiedIn == n)
+        {
+            ffts[static_cast<size_t> (level)]->inverse (spectrum.getChannelPointer (channel), buffer);
+        }
+        else
+        {
+            Vector::copy (buffer, spectrum.getChannelPointer (channel), copiedIn);
             Vector::clear (buffer + copiedIn, n - copiedIn);
+            ffts[static_cast<size_t> (level)]->inverse (buffer);
+        }
 
-        ffts[static_cast<size_t> (level)]->inverse (buffer);
-
-        auto* const samples = time.getChannelPointer (channel);
-        Vector::multiply (samples, buffer, window, copiedOut);
-        Vector::multiply (samples, outputScale, copiedOut);
+        Vector::multiply (time.getChannelPointer (channel), buffer, window, copiedOut);
     }
 }
 } // namespace velqo::dsp::fd

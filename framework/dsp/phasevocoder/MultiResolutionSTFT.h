@@ -69,5 +69,6 @@ private:
     std::array<std::unique_ptr<RealFFT>, numLevels> ffts;
     juce::AudioBuffer<float> work;
     std::array<juce::AudioBuffer<float>, numLevels> windows;
+    std::array<juce::AudioBuffer<float>, numLevels> synthesisWindows;
 };
 } // namespace velqo::dsp::fd

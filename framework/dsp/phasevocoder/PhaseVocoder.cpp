@@ -1,5 +1,7 @@
 #include "dsp/phasevocoder/PhaseVocoder.h"
 
+#include "dsp/phasevocoder/VectorKernels.h"
+
 namespace velqo::dsp::fd
 {
 namespace
@@ -42,6 +44,12 @@ void PhaseVocoder::prepare()
     totalPeakCount.assign (numChannels, 0);
     fftPeakCount.assign (numChannels, 0);
 
+    for (auto& list : partials)
+    {
+        list.slots.assign (static_cast<size_t> (peaks.getStride()), 0);
+        list.listed.assign (static_cast<size_t> (peaks.getStride()), 0);
+    }
+
     reset();
 }
 
@@ -82,6 +90,14 @@ void PhaseVocoder::clear() noexcept
 
     std::fill (totalPeakCount.begin(), totalPeakCount.end(), 0);
     std::fill (fftPeakCount.begin(), fftPeakCount.end(), 0);
+
+    for (auto& list : partials)
+    {
+        std::fill (list.listed.begin(), list.listed.end(), static_cast<unsigned char> (0));
+        list.count = 0;
+        list.known = true;
+        list.covering = true;
+    }
 }
 
 void PhaseVocoder::duplicateFirstChannel() noexcept
@@ -94,8 +110,119 @@ void PhaseVocoder::duplicateFirstChannel() noexcept
 
     juce::FloatVectorOperations::copy (frameData.getPointer (1, 3), frameData.getPointer (0, 3), frameData.getPartLength());
 
+    // Channel 1 now holds channel 0's partials.
+    emptyPartialList (1);
+    auto& from = partials[0];
+    auto& to = partials[1];
+    std::copy (from.slots.begin(), from.slots.begin() + from.count, to.slots.begin());
+    to.count = from.count;
+    to.known = from.known;
+    to.covering = from.covering;
+
+    for (int i = 0; i < to.count; ++i)
+        to.listed[static_cast<size_t> (to.slots[static_cast<size_t> (i)])] = 1;
+
     totalPeakCount[1] = totalPeakCount[0];
     fftPeakCount[1] = fftPeakCount[0];
+}
+
+juce::dsp::AudioBlock<float> PhaseVocoder::getPeakAmplitudes() noexcept
+{
+    forgetPartials();
+    return peaks.getPart (0);
+}
+
+juce::dsp::AudioBlock<float> PhaseVocoder::getPeakFrequencies() noexcept
+{
+    forgetPartials();
+    return peaks.getPart (1);
+}
+
+void PhaseVocoder::forgetPartials() noexcept
+{
+    for (auto& list : partials)
+    {
+        list.known = false;
+        list.covering = false;
+    }
+}
+
+void PhaseVocoder::emptyPartialList (int channel) noexcept
+{
+    auto& list = partials[static_cast<size_t> (channel)];
+
+    for (int i = 0; i < list.count; ++i)
+        list.listed[static_cast<size_t> (list.slots[static_cast<size_t> (i)])] = 0;
+
+    list.count = 0;
+}
+
+const int* PhaseVocoder::getPartialSlots (int channel, int& count) noexcept
+{
+    count = 0;
+
+    if (! isChannel (channel) || peaks.getNumChannels() <= channel)
+        return nullptr;
+
+    auto& list = partials[static_cast<size_t> (channel)];
+
+    if (! list.known)
+    {
+        emptyPartialList (channel);
+        list.count = kernels::findPositive (peaks.getPointer (channel, 0),
+                                            juce::jmin (peaks.getPartLength(), static_cast<int> (list.slots.size())),
+                                            list.slots.data());
+
+        for (int i = 0; i < list.count; ++i)
+            list.listed[static_cast<size_t> (list.slots[static_cast<size_t> (i)])] = 1;
+
+        list.known = true;
+    }
+
+    count = list.count;
+    return list.slots.data();
+}
+
+void PhaseVocoder::clearPeaks() noexcept
+{
+    for (int channel = 0; channel < peaks.getNumChannels() && channel < numChannels; ++channel)
+    {
+        auto& list = partials[static_cast<size_t> (channel)];
+        auto* const amplitudes = peaks.getPointer (channel, 0);
+        auto* const frequencies = peaks.getPointer (channel, 1);
+
+        if (list.known && list.covering)
+        {
+            // Everything other than 0 lies in a listed slot.
+            for (int i = 0; i < list.count; ++i)
+            {
+                const auto s = static_cast<size_t> (list.slots[static_cast<size_t> (i)]);
+                amplitudes[s] = 0.0f;
+                frequencies[s] = 0.0f;
+                list.listed[s] = 0;
+            }
+        }
+        else
+        {
+            juce::FloatVectorOperations::clear (amplitudes, peaks.getPartLength());
+            juce::FloatVectorOperations::clear (frequencies, peaks.getPartLength());
+            std::fill (list.listed.begin(), list.listed.end(), static_cast<unsigned char> (0));
+        }
+
+        list.count = 0;
+        list.known = true;
+        list.covering = true;
+    }
+}
+
+void PhaseVocoder::removePeak (int channel, int slot) noexcept
+{
+    if (! isChannel (channel) || peaks.getNumChannels() <= channel || ! juce::isPositiveAndBelow (slot, peaks.getPartLength()))
+        return;
+
+    // The slot stays listed, empty.
+    peaks.getPointer (channel, 0)[slot] = 0.0f;
+    peaks.getPointer (channel, 1)[slot] = 0.0f;
 }
 
 int PhaseVocoder::getTotalPeakCount (int channel) const noexcept

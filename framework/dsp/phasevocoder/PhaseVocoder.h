@@ -7,15 +7,25 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #include <emmintrin.h>
+#endif
 
 namespace velqo::dsp::fd
 {
 /** The integer nearest to `position`, halves to even. */
 inline int nearestBin (float position) noexcept
 {
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+    // lrint without the library call: the conversion rounds to nearest, ties to even.
+    return _mm_cvtss_si32 (_mm_set_ss (position));
+#else
     return static_cast<int> (std::lrint (position));
+#endif
 }
 
 /** The bin a partial at `position` is drawn around and takes its phase from:
@@ -94,13 +104,65 @@ public:
     juce::dsp::AudioBlock<const float> getFftOmegaHop() const noexcept { return fftConstants.getPart (1); }
     juce::dsp::AudioBlock<const float> getFftBinIndex() const noexcept { return fftConstants.getPart (2); }
 
-    // Peak table (maxFftBins slots).
-    juce::dsp::AudioBlock<float> getPeakAmplitudes() noexcept { return peaks.getPart (0); }
-    juce::dsp::AudioBlock<float> getPeakFrequencies() noexcept { return peaks.getPart (1); }
+    // Peak table (maxFftBins slots). Handing out the amplitude or the frequency
+    // row for writing makes the store forget which slots hold partials (see
+    // getPartialSlots); write through a view taken after the last analysis.
+    juce::dsp::AudioBlock<float> getPeakAmplitudes() noexcept;
+    juce::dsp::AudioBlock<float> getPeakFrequencies() noexcept;
     /** The analysis phase, then the wrapped synthesis phase. */
     juce::dsp::AudioBlock<float> getPeakPhases() noexcept { return peaks.getPart (2); }
     /** The synthesis phase before wrapping. */
     juce::dsp::AudioBlock<float> getPeakSynthesisPhases() noexcept { return peaks.getPart (3); }
+
+    //==============================================================================
+    // The partials of the peak table without a scan of its 4096 slots.
+    //
+    // Per channel the store keeps the list of the slots that may hold a partial.
+    // The analysis enters its peaks with enterPeak and empties the table with
+    // clearPeaks; code that only changes or silences partials (the effects, the
+    // synthesis) writes through getPartialAmplitudes and getPartialFrequencies.
+    // After getPeakAmplitudes() or getPeakFrequencies() anything may have been
+    // written, so the next getPartialSlots finds the partials by one scan.
+
+    /** The slots of a channel that may hold a partial: every slot with an
+        amplitude above 0 is among them, each once; some may have been silenced
+        since they were entered, so callers check the amplitude. The order is
+        the order of entry (ascending after a scan). [audio thread] */
+    const int* getPartialSlots (int channel, int& count) noexcept;
+
+    /** A channel's amplitude and frequency rows, for changing partials that are
+        there (scaling, silencing, moving) but never entering new ones. [audio thread] */
+    float* getPartialAmplitudes (int channel) noexcept { return peaks.getPointer (channel, 0); }
+    float* getPartialFrequencies (int channel) noexcept { return peaks.getPointer (channel, 1); }
+
+    /** Empties the amplitude and frequency rows of every channel. [audio thread] */
+    void clearPeaks() noexcept;
+
+    /** Sets a slot's amplitude and frequency and lists it. [audio thread] */
+    void enterPeak (int channel, int slot, float amplitude, float frequency) noexcept
+    {
+        if (! juce::isPositiveAndBelow (channel, numChannels) || peaks.getNumChannels() <= channel
+            || ! juce::isPositiveAndBelow (slot, peaks.getPartLength()))
+        {
+            jassertfalse;
+            return;
+        }
+
+        peaks.getPointer (channel, 0)[slot] = amplitude;
+        peaks.getPointer (channel, 1)[slot] = frequency;
+
+        auto& list = partials[static_cast<size_t> (channel)];
+        const auto index = static_cast<size_t> (slot);
+
+        if (list.known && list.listed[index] == 0)
+        {
+            list.slots[static_cast<size_t> (list.count++)] = slot;
+            list.listed[index] = 1;
+        }
+    }
+
+    /** Empties one slot. [audio thread] */
+    void removePeak (int channel, int slot) noexcept;
 
     /** Slots of the peak table; slot s is the normalised frequency s / (slots - 1). */
     int getNumPeakSlots() const noexcept { return peaks.getPartLength(); }
@@ -114,6 +176,9 @@ public:
     const SpectralProcessingSetup& getSetup() const noexcept { return *setup; }
 
 private:
+    void forgetPartials() noexcept;
+    void emptyPartialList (int channel) noexcept;
+
     const SpectralProcessingSetup* setup;
 
     SplitBuffer frames;
@@ -126,5 +191,20 @@ private:
 
     std::vector<int> totalPeakCount;
     std::vector<int> fftPeakCount;
+
+    // Per channel: the listed slots, a flag per slot that mirrors the list,
+    // whether the list is known, and whether every value other than 0 of the
+    // amplitude and frequency rows lies in a listed slot (then clearing the
+    // listed slots clears the rows).
+    struct PartialList
+    {
+        std::vector<int> slots;
+        std::vector<unsigned char> listed;
+        int count = 0;
+        bool known = true;
+        bool covering = true;
+    };
+
+    std::array<PartialList, numChannels> partials;
 };
 } // namespace velqo::dsp::fd

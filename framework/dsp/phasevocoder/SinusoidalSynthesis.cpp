@@ -1,8 +1,10 @@
 #include "dsp/phasevocoder/SinusoidalSynthesis.h"
 
 #include "dsp/functions/ShapingFunctions.h"
+#include "dsp/phasevocoder/VectorKernels.h"
 #include "dsp/spectral/SpectralFunctions.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -11,13 +13,18 @@ namespace velqo::dsp::fd
 namespace
 {
 using Vector = juce::FloatVectorOperations;
-namespace functions = utilities::functions;
 
 constexpr auto pi = juce::MathConstants<float>::pi;
 
 bool isRenderable (float amplitude, float frequency) noexcept
 {
     return amplitude > 0.0f && frequency > 0.0f && frequency <= 1.0f;
+}
+
+/** A position within [0, bins]; NaN gives 0. */
+float limitedPosition (float position, float binsFloat) noexcept
+{
+    return position > 0.0f ? juce::jmin (position, binsFloat) : 0.0f;
 }
 } // namespace
 
@@ -34,6 +41,16 @@ void SinusoidalSynthesis::prepare()
     previousFrequency.setSize (numChannels, setup->maxFftBins);
     previousPhase.setSize (numChannels, setup->maxFftBins);
 
+    slotStride = juce::jmax (1, setup->maxFftBins);
+    previousSlots.assign (static_cast<size_t> (numChannels * slotStride), 0);
+
+    const auto scratch = static_cast<size_t> (juce::jmax (slotStride, setup->maxFrameBins));
+    amplitudeScratch.assign (scratch, 0.0f);
+    positionScratch.assign (scratch, 0.0f);
+    phaseScratch.assign (scratch, 0.0f);
+    sineScratch.assign (scratch, 0.0f);
+    cosineScratch.assign (scratch, 0.0f);
+
     reset();
 }
 
@@ -42,12 +59,17 @@ void SinusoidalSynthesis::reset() noexcept
     for (auto* row : { &previousAmplitude, &previousFrequency, &previousPhase })
         for (int channel = 0; channel < row->getNumChannels(); ++channel)
             Vector::clear (row->getWritePointer (channel), row->getNumSamples());
+
+    currentSlots.fill (nullptr);
+    numCurrentSlots.fill (0);
+    numPreviousSlots.fill (0);
 }
 
 void SinusoidalSynthesis::synthesize (PhaseVocoder& store) noexcept
 {
-    propagatePhases (store);
-    renderPeaks (store);
+    findOccupiedSlots (store);
+    propagateOccupied (store);
+    renderOccupied (store);
     addResidual (store);
 }
 
@@ -55,29 +77,46 @@ void SinusoidalSynthesis::synthesize (PhaseVocoder& store) noexcept
 int SinusoidalSynthesis::findPartner (int slot, float frequency, const float* previousAmplitudes,
                                       const float* previousFrequencies) const noexcept
 {
-    if (previousAmplitudes[slot] > 0.0f)
-        return slot;
-
+    // Written as selections rather than branches: which case applies changes
+    // from partial to partial and would be mispredicted.
     const auto lastSlot = previousAmplitude.getNumSamples() - 1;
-    const auto left = slot > 0 && previousAmplitudes[slot - 1] > 0.0f;
-    const auto right = slot < lastSlot && previousAmplitudes[slot + 1] > 0.0f;
+    const auto leftSlot = slot > 0 ? slot - 1 : slot;
+    const auto rightSlot = slot < lastSlot ? slot + 1 : slot;
+
+    const auto own = previousAmplitudes[slot] > 0.0f;
+    const auto left = (slot > 0) & (previousAmplitudes[leftSlot] > 0.0f);
+    const auto right = (slot < lastSlot) & (previousAmplitudes[rightSlot] > 0.0f);
 
     // Both neighbours held a partial: the one nearer in frequency continues.
-    if (left && right)
-        return std::abs (frequency - previousFrequencies[slot + 1]) <= std::abs (frequency - previousFrequencies[slot - 1])
-                   ? slot + 1
-                   : slot - 1;
+    const auto rightIsNearer = std::abs (frequency - previousFrequencies[rightSlot]) <= std::abs (frequency - previousFrequencies[leftSlot]);
+    const auto neighbour = right ? ((left & ! rightIsNearer) ? leftSlot : rightSlot) : (left ? leftSlot : -1);
 
-    if (right)
-        return slot + 1;
+    return own ? slot : neighbour;
+}
 
-    if (left)
-        return slot - 1;
+void SinusoidalSynthesis::findOccupiedSlots (PhaseVocoder& store) noexcept
+{
+    // Slots beyond the previous-frame rows cannot be continued or kept.
+    const auto slots = juce::jmin (previousAmplitude.getNumSamples(), slotStride);
+    const auto channels = juce::jmin (numChannels, PhaseVocoder::numChannels);
 
-    return -1;
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const auto index = static_cast<size_t> (channel);
+        currentSlots[index] = store.getPartialSlots (channel, numCurrentSlots[index]);
+
+        if (store.getNumPeakSlots() > slots)
+            numCurrentSlots[index] = 0;
+    }
 }
 
 void SinusoidalSynthesis::propagatePhases (PhaseVocoder& store) noexcept
+{
+    findOccupiedSlots (store);
+    propagateOccupied (store);
+}
+
+void SinusoidalSynthesis::propagateOccupied (PhaseVocoder& store) noexcept
 {
     const auto slots = juce::jmin (store.getNumPeakSlots(), previousAmplitude.getNumSamples());
     const auto bins = static_cast<int> (store.getFrameOmega().getNumSamples());
@@ -94,58 +133,75 @@ void SinusoidalSynthesis::propagatePhases (PhaseVocoder& store) noexcept
     for (int channel = 0; channel < channels; ++channel)
     {
         const auto index = static_cast<size_t> (channel);
-        const auto* const amplitudes = store.getPeakAmplitudes().getChannelPointer (index);
-        const auto* const frequencies = store.getPeakFrequencies().getChannelPointer (index);
+        const auto* const amplitudes = store.getPartialAmplitudes (channel);
+        const auto* const frequencies = store.getPartialFrequencies (channel);
         auto* const phases = store.getPeakPhases().getChannelPointer (index);
         auto* const synthesisPhases = store.getPeakSynthesisPhases().getChannelPointer (index);
 
-        const auto* const previousAmplitudes = previousAmplitude.getReadPointer (channel);
-        const auto* const previousFrequencies = previousFrequency.getReadPointer (channel);
-        const auto* const previousPhases = previousPhase.getReadPointer (channel);
+        auto* const previousAmplitudes = previousAmplitude.getWritePointer (channel);
+        auto* const previousFrequencies = previousFrequency.getWritePointer (channel);
+        auto* const previousPhases = previousPhase.getWritePointer (channel);
 
-        for (int s = 0; s < slots; ++s)
+        const auto* const occupied = currentSlots[index];
+
+        for (int i = 0; i < numCurrentSlots[index]; ++i)
         {
+            const auto s = occupied[i];
             const auto f = frequencies[s];
-            const auto partner = isRenderable (amplitudes[s], f) ? findPartner (s, f, previousAmplitudes, previousFrequencies) : -1;
-
-            // A new partial starts from its analysis phase.
-            if (partner < 0)
-            {
-                synthesisPhases[s] = phases[s];
-                continue;
-            }
+            const auto renderable = isRenderable (amplitudes[s], f);
+            const auto partner = renderable ? findPartner (s, f, previousAmplitudes, previousFrequencies) : -1;
 
             // One hop at the partial's own frequency; (c - cp) pi undoes the sign
-            // alternation of the kernel between the two centre bins.
-            const auto c = centreBin (f * binsFloat, bins);
-            const auto cp = centreBin (previousFrequencies[partner] * binsFloat, bins);
-            synthesisPhases[s] = (f * pi - omega[c]) * hop + omegaHop[c] + previousPhases[partner]
-                                 + static_cast<float> (c - cp) * pi;
+            // alternation of the kernel between the two centre bins. Worked out
+            // for every partial (on safe indices) and kept only for continued ones.
+            const auto from = partner < 0 ? s : partner;
+            const auto c = centreBin (renderable ? f * binsFloat : 0.0f, bins);
+            const auto cp = centreBin (limitedPosition (previousFrequencies[from] * binsFloat, binsFloat), bins);
+            const auto continued = (f * pi - omega[c]) * hop + omegaHop[c] + previousPhases[from] + static_cast<float> (c - cp) * pi;
+
+            // A new partial starts from its analysis phase.
+            synthesisPhases[s] = partner < 0 ? phases[s] : continued;
         }
-    }
 
-    for (int channel = 0; channel < channels; ++channel)
-    {
-        const auto index = static_cast<size_t> (channel);
-        auto* const phases = store.getPeakPhases().getChannelPointer (index);
-        const auto* const synthesisPhases = store.getPeakSynthesisPhases().getChannelPointer (index);
+        // Only once every partial of the channel has found its partner does this
+        // frame become the previous one (each channel has rows of its own).
+        // The previous rows only ever hold the partials of the previous frame:
+        // its slots are emptied and this frame's written, the rest stays 0.
+        const auto* const stale = previousSlots.data() + channel * slotStride;
 
-        // Empty slots kept their phase as it was.
-        const auto* const amplitudes = store.getPeakAmplitudes().getChannelPointer (index);
+        for (int i = 0; i < numPreviousSlots[index]; ++i)
+            previousAmplitudes[stale[i]] = 0.0f;
 
-        for (int s = 0; s < slots; ++s)
-            if (amplitudes[s] > 0.0f)
-                phases[s] = wrapPhase (synthesisPhases[s]);
+        auto* const kept = previousSlots.data() + channel * slotStride;
+        int numKept = 0;
 
-        Vector::copy (previousAmplitude.getWritePointer (channel), store.getPeakAmplitudes().getChannelPointer (index), slots);
-        Vector::copy (previousFrequency.getWritePointer (channel), store.getPeakFrequencies().getChannelPointer (index), slots);
-        Vector::copy (previousPhase.getWritePointer (channel), phases, slots);
+        // Empty slots keep their phase as it was.
+        for (int i = 0; i < numCurrentSlots[index]; ++i)
+        {
+            const auto s = occupied[i];
+
+            if (! (amplitudes[s] > 0.0f))
+                continue;
+
+            phases[s] = kernels::wrapPhase (synthesisPhases[s]);
+            previousAmplitudes[s] = amplitudes[s];
+            previousFrequencies[s] = frequencies[s];
+            previousPhases[s] = phases[s];
+            kept[numKept++] = s;
+        }
+
+        numPreviousSlots[index] = numKept;
     }
 }
 
 void SinusoidalSynthesis::renderPeaks (PhaseVocoder& store) noexcept
 {
-    const auto slots = store.getNumPeakSlots();
+    findOccupiedSlots (store);
+    renderOccupied (store);
+}
+
+void SinusoidalSynthesis::renderOccupied (PhaseVocoder& store) noexcept
+{
     const auto bins = static_cast<int> (store.getMagnitudes().getNumSamples());
     const auto binsFloat = setup->frameBinsFloat;
     const auto channels = juce::jmin (numChannels, PhaseVocoder::numChannels);
@@ -159,36 +215,37 @@ void SinusoidalSynthesis::renderPeaks (PhaseVocoder& store) noexcept
         if (bins < 1 || frameSpectrum.getNumSamples() < 2)
             continue;
 
-        auto* const amplitudes = store.getPeakAmplitudes().getChannelPointer (index);
-        const auto* const frequencies = store.getPeakFrequencies().getChannelPointer (index);
+        auto* const amplitudes = store.getPartialAmplitudes (channel);
+        const auto* const frequencies = store.getPartialFrequencies (channel);
         const auto* const phases = store.getPeakPhases().getChannelPointer (index);
         auto* const spectrum = frameSpectrum.getChannelPointer (0);
 
-        if (peakGain != 1.0f)
-            Vector::multiply (amplitudes, peakGain, slots);
+        const auto* const occupied = currentSlots[index];
+        int count = 0;
 
-        for (int s = 0; s < slots; ++s)
+        for (int i = 0; i < numCurrentSlots[index]; ++i)
         {
-            const auto a = amplitudes[s];
-            const auto f = frequencies[s];
+            const auto s = occupied[i];
 
-            if (! isRenderable (a, f))
+            // Every other slot is empty, and stays so.
+            if (peakGain != 1.0f)
+                amplitudes[s] *= peakGain;
+
+            if (! isRenderable (amplitudes[s], frequencies[s]))
                 continue;
 
-            const auto position = f * binsFloat;
-            const auto c = centreBin (position, bins);
-            const auto re = std::cos (phases[s]);
-            const auto im = std::sin (phases[s]);
-
-            // Bin 0 writes onto the DC and the packed Nyquist element; the latter is cleared below.
-            for (int j = juce::jmax (c - 2, 0); j < juce::jmin (bins, c + 3); ++j)
-            {
-                const auto sign = ((j - c) & 1) != 0 ? -1.0f : 1.0f;
-                const auto value = sign * a * functions::lookupHannKernel (static_cast<float> (j) - position);
-                spectrum[2 * j] += value * re;
-                spectrum[2 * j + 1] += value * im;
-            }
+            // Gathered once, so drawing runs over contiguous values.
+            const auto n = static_cast<size_t> (count++);
+            amplitudeScratch[n] = amplitudes[s];
+            positionScratch[n] = frequencies[s] * binsFloat;
+            phaseScratch[n] = phases[s];
         }
+
+        kernels::sinCos (phaseScratch.data(), sineScratch.data(), cosineScratch.data(), count);
+
+        // Bin 0 writes onto the DC and the packed Nyquist element; the latter is cleared below.
+        kernels::drawPartialsAt (spectrum, bins, amplitudeScratch.data(), positionScratch.data(), cosineScratch.data(),
+                                 sineScratch.data(), count);
 
         // The analysis halved DC, which has no negative-frequency twin.
         spectrum[0] *= 2.0f;
@@ -198,41 +255,28 @@ void SinusoidalSynthesis::renderPeaks (PhaseVocoder& store) noexcept
 
 void SinusoidalSynthesis::addResidual (PhaseVocoder& store) noexcept
 {
-    const auto bins = static_cast<int> (store.getResidual().getNumSamples());
+    const auto bins = juce::jmin (static_cast<int> (store.getResidual().getNumSamples()), static_cast<int> (phaseScratch.size()));
     const auto channels = juce::jmin (numChannels, PhaseVocoder::numChannels);
 
     if (bins < 1 || channels < 1)
         return;
 
-    std::array<float*, PhaseVocoder::numChannels> residuals {};
-    std::array<float*, PhaseVocoder::numChannels> spectra {};
+    // One set of random phases for both channels.
+    auto* const randomPhases = store.getScratch().getChannelPointer (0);
+    kernels::fillRandomPhases (random, randomPhases, bins);
+
+    const auto first = juce::jlimit (0, bins, setup->frameBin20);
+    kernels::sinCos (randomPhases + first, sineScratch.data() + first, cosineScratch.data() + first, bins - first);
 
     for (int channel = 0; channel < channels; ++channel)
     {
         const auto index = static_cast<size_t> (channel);
-        residuals[index] = store.getResidual().getChannelPointer (index);
-        spectra[index] = store.getFrameSpectrum().getChannelPointer (index);
+        auto* const residual = store.getResidual().getChannelPointer (index);
 
         if (residualGain != 1.0f)
-            Vector::multiply (residuals[index], residualGain, bins);
-    }
+            Vector::multiply (residual, residualGain, bins);
 
-    // One set of random phases for both channels.
-    auto* const randomPhases = store.getScratch().getChannelPointer (0);
-
-    for (int k = 0; k < bins; ++k)
-        randomPhases[k] = random.nextFloat() * juce::MathConstants<float>::twoPi - pi;
-
-    for (int k = juce::jmax (0, setup->frameBin20); k < bins; ++k)
-    {
-        const auto re = std::cos (randomPhases[k]);
-        const auto im = std::sin (randomPhases[k]);
-
-        for (size_t channel = 0; channel < static_cast<size_t> (channels); ++channel)
-        {
-            spectra[channel][2 * k] += residuals[channel][k] * re;
-            spectra[channel][2 * k + 1] += residuals[channel][k] * im;
-        }
+        kernels::addPolar (store.getFrameSpectrum().getChannelPointer (index), residual, cosineScratch.data(), sineScratch.data(), first, bins);
     }
 }
 } // namespace velqo::dsp::fd

@@ -6,6 +6,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <array>
+#include <vector>
+
 namespace velqo::dsp::fd
 {
 /** Renders a frame's spectrum from the peak table and the residual of the
@@ -61,12 +64,31 @@ public:
 
 private:
     int findPartner (int slot, float frequency, const float* previousAmplitudes, const float* previousFrequencies) const noexcept;
+    void findOccupiedSlots (PhaseVocoder& store) noexcept;
+    void propagateOccupied (PhaseVocoder& store) noexcept;
+    void renderOccupied (PhaseVocoder& store) noexcept;
 
     const SpectralProcessingSetup* setup;
 
     juce::AudioBuffer<float> previousAmplitude;
     juce::AudioBuffer<float> previousFrequency;
     juce::AudioBuffer<float> previousPhase;
+
+    // The slots that may hold partials in the current frame (the store's list)
+    // and those that held one in the previous frame, per channel: a peak table
+    // is mostly empty, so only these are visited.
+    std::array<const int*, PhaseVocoder::numChannels> currentSlots {};
+    std::array<int, PhaseVocoder::numChannels> numCurrentSlots {};
+    std::vector<int> previousSlots;
+    std::array<int, PhaseVocoder::numChannels> numPreviousSlots {};
+    int slotStride = 0;
+
+    // Per partial or bin: amplitudes, positions, phases and their sines and cosines.
+    std::vector<float> amplitudeScratch;
+    std::vector<float> positionScratch;
+    std::vector<float> phaseScratch;
+    std::vector<float> sineScratch;
+    std::vector<float> cosineScratch;
 
     juce::Random random;
     int numChannels = 0;

@@ -1,10 +1,18 @@
 #include "dsp/phasevocoder/SpectralAnalysis.h"
 
 #include "dsp/functions/ShapingFunctions.h"
-#include "dsp/spectral/BlockOperations.h"
+#include "dsp/phasevocoder/VectorKernels.h"
 #include "dsp/spectral/SpectralFunctions.h"
 
+#include <bit>
 #include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+ #define VELQO_ANALYSIS_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define VELQO_ANALYSIS_SSE2 0
+#endif
 
 namespace velqo::dsp::fd
 {
@@ -12,8 +20,6 @@ namespace
 {
 using Vector = juce::FloatVectorOperations;
 namespace functions = utilities::functions;
-
-constexpr auto pi = juce::MathConstants<float>::pi;
 
 double normalisedSinc (double u) noexcept
 {
@@ -49,6 +55,49 @@ float offsetForRatio (float ratio) noexcept
 
     return static_cast<float> (offset);
 }
+
+/** computeMagnitudesAndPhases (or computeMagnitudes without phases) over the
+    channels all blocks have, four bins at a time. */
+void analyseSpectrum (const juce::dsp::AudioBlock<const float>& spectrum, juce::dsp::AudioBlock<float> magnitudes,
+                      juce::dsp::AudioBlock<float>* phases) noexcept
+{
+    auto channels = juce::jmin (spectrum.getNumChannels(), magnitudes.getNumChannels());
+    auto length = static_cast<int> (magnitudes.getNumSamples());
+
+    if (phases != nullptr)
+    {
+        channels = juce::jmin (channels, phases->getNumChannels());
+        length = juce::jmin (length, static_cast<int> (phases->getNumSamples()));
+    }
+
+    // Bin k needs elements 2k and 2k + 1.
+    const auto bins = juce::jmax (0, juce::jmin (length, static_cast<int> (spectrum.getNumSamples()) / 2));
+
+    for (size_t channel = 0; channel < channels; ++channel)
+    {
+        const auto* const packed = spectrum.getChannelPointer (channel);
+        auto* const magnitude = magnitudes.getChannelPointer (channel);
+        auto* const phase = phases != nullptr ? phases->getChannelPointer (channel) : nullptr;
+
+        if (bins > 0)
+        {
+            magnitude[0] = packed[0];
+
+            if (phase != nullptr)
+                phase[0] = 0.0f;
+
+            kernels::magnitudesAndPhases (packed, magnitude, phase, bins);
+        }
+
+        if (bins < length)
+        {
+            Vector::clear (magnitude + bins, length - bins);
+
+            if (phase != nullptr)
+                Vector::clear (phase + bins, length - bins);
+        }
+    }
+}
 } // namespace
 
 double SpectralAnalysis::neighbourRatio (double offset) noexcept
@@ -77,6 +126,13 @@ void SpectralAnalysis::prepare (int newNumChannels)
     framePeakSlots.assign (static_cast<size_t> (PhaseVocoder::numChannels * setup->maxFrameBins), 0);
     numFramePeakSlots.assign (PhaseVocoder::numChannels, 0);
 
+    const auto slots = static_cast<size_t> (juce::jmax (1, setup->maxFftBins));
+    modelAmplitudes.assign (slots, 0.0f);
+    modelPositions.assign (slots, 0.0f);
+    modelPhases.assign (slots, 0.0f);
+    modelSines.assign (slots, 0.0f);
+    modelCosines.assign (slots, 0.0f);
+
     reset();
 }
 
@@ -102,24 +158,34 @@ void SpectralAnalysis::clearPhases() noexcept
 //==============================================================================
 void SpectralAnalysis::computeFrequencies (const Bins& bins) const noexcept
 {
-    const auto hop = static_cast<float> (juce::jmax (1, setup->hopSize));
+    // What is left after a bin-centred sinusoid's advance is the deviation from the bin.
+    kernels::instantaneousFrequencies (bins.phases, bins.previousPhases, bins.omega, bins.omegaHop, bins.frequencies,
+                                       static_cast<float> (juce::jmax (1, setup->hopSize)), bins.count);
+}
 
-    for (int k = 0; k < bins.count; ++k)
-    {
-        auto delta = bins.phases[k] - bins.previousPhases[k];
-        bins.previousPhases[k] = bins.phases[k];
+bool SpectralAnalysis::enterPeak (PhaseVocoder& store, int channel, int* slots, int& numSlots, bool recordSlots,
+                                  float m, float f, float binsFloat, float lastSlot) const noexcept
+{
+    if (! (f >= 0.0f && f <= 1.0f))
+        return false;
 
-        // What is left after a bin-centred sinusoid's advance is the deviation from the bin.
-        delta = wrapPhase (delta - bins.omegaHop[k]);
-        bins.frequencies[k] = juce::jlimit (0.0f, 1.0f, (delta / hop + bins.omega[k]) / pi);
-    }
+    // The distance to the nearest bin is at most half a bin, where the kernel
+    // is still about 0.85: the amplitude stays finite whatever the frequency says.
+    const auto position = f * binsFloat;
+    const auto offset = juce::jlimit (-0.5f, 0.5f, static_cast<float> (nearestBin (position)) - position);
+    const auto slot = nearestBin (lastSlot * f);
+
+    store.enterPeak (channel, slot, m / functions::lookupHannKernel (offset), f);
+
+    if (recordSlots && numSlots < setup->maxFrameBins)
+        slots[numSlots++] = slot;
+
+    return true;
 }
 
 int SpectralAnalysis::pickPeaks (PhaseVocoder& store, int channel, const float* magnitudes, const float* frequencies,
                                  int numBins, int first, int end, bool recordSlots) noexcept
 {
-    auto* const amplitudes = store.getPeakAmplitudes().getChannelPointer (static_cast<size_t> (channel));
-    auto* const peakFrequencies = store.getPeakFrequencies().getChannelPointer (static_cast<size_t> (channel));
     const auto lastSlot = static_cast<float> (store.getNumPeakSlots() - 1);
     const auto binsFloat = static_cast<float> (numBins);
 
@@ -130,34 +196,50 @@ int SpectralAnalysis::pickPeaks (PhaseVocoder& store, int channel, const float* 
         numSlots = 0;
 
     int found = 0;
+    auto k = juce::jmax (0, first);
+    const auto stop = juce::jmin (end, numBins);
 
-    for (int k = juce::jmax (0, first); k < juce::jmin (end, numBins); ++k)
+    const auto isPeakAt = [&] (int bin) {
+        const auto m = magnitudes[bin];
+        const auto left = bin >= 1 ? magnitudes[bin - 1] : 0.0f;
+        const auto right = bin + 1 < numBins ? magnitudes[bin + 1] : 0.0f;
+        return m >= threshold && m > left && m > right;
+    };
+
+    // Bin 0 has no left neighbour.
+    if (k == 0 && k < stop)
     {
-        const auto m = magnitudes[k];
-        const auto left = k >= 1 ? magnitudes[k - 1] : 0.0f;
-        const auto right = k + 1 < numBins ? magnitudes[k + 1] : 0.0f;
+        if (isPeakAt (0) && enterPeak (store, channel, slots, numSlots, recordSlots, magnitudes[0], frequencies[0], binsFloat, lastSlot))
+            ++found;
 
-        if (! (m >= threshold && m > left && m > right))
-            continue;
-
-        const auto f = frequencies[k];
-
-        if (! (f >= 0.0f && f <= 1.0f))
-            continue;
-
-        // The distance to the nearest bin is at most half a bin, where the kernel
-        // is still about 0.85: the amplitude stays finite whatever the frequency says.
-        const auto position = f * binsFloat;
-        const auto offset = juce::jlimit (-0.5f, 0.5f, static_cast<float> (nearestBin (position)) - position);
-        const auto slot = nearestBin (lastSlot * f);
-
-        amplitudes[slot] = m / functions::lookupHannKernel (offset);
-        peakFrequencies[slot] = f;
-        ++found;
-
-        if (recordSlots && numSlots < setup->maxFrameBins)
-            slots[numSlots++] = slot;
+        ++k;
     }
+
+#if VELQO_ANALYSIS_SSE2
+    // Four bins at a time while both neighbours lie inside the frame; the
+    // peaks found are entered in ascending order, as one bin at a time would.
+    const auto limit = _mm_set1_ps (threshold);
+
+    for (; k + 4 <= stop && k + 4 < numBins; k += 4)
+    {
+        const auto m = _mm_loadu_ps (magnitudes + k);
+        const auto isPeak = _mm_and_ps (_mm_cmpge_ps (m, limit),
+                                        _mm_and_ps (_mm_cmpgt_ps (m, _mm_loadu_ps (magnitudes + k - 1)),
+                                                    _mm_cmpgt_ps (m, _mm_loadu_ps (magnitudes + k + 1))));
+
+        for (auto bits = static_cast<unsigned> (_mm_movemask_ps (isPeak)); bits != 0; bits &= bits - 1)
+        {
+            const auto bin = k + std::countr_zero (bits);
+
+            if (enterPeak (store, channel, slots, numSlots, recordSlots, magnitudes[bin], frequencies[bin], binsFloat, lastSlot))
+                ++found;
+        }
+    }
+#endif
+
+    for (; k < stop; ++k)
+        if (isPeakAt (k) && enterPeak (store, channel, slots, numSlots, recordSlots, magnitudes[k], frequencies[k], binsFloat, lastSlot))
+            ++found;
 
     return found;
 }
@@ -166,16 +248,11 @@ void SpectralAnalysis::removeStaleFramePeaks (PhaseVocoder& store) noexcept
 {
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        auto* const amplitudes = store.getPeakAmplitudes().getChannelPointer (static_cast<size_t> (channel));
-        auto* const peakFrequencies = store.getPeakFrequencies().getChannelPointer (static_cast<size_t> (channel));
         const auto* const slots = framePeakSlots.data() + channel * setup->maxFrameBins;
         auto& numSlots = numFramePeakSlots[static_cast<size_t> (channel)];
 
         for (int i = 0; i < numSlots; ++i)
-        {
-            amplitudes[slots[i]] = 0.0f;
-            peakFrequencies[slots[i]] = 0.0f;
-        }
+            store.removePeak (channel, slots[i]);
 
         numSlots = 0;
     }
@@ -189,12 +266,12 @@ void SpectralAnalysis::analyseFftFrame (PhaseVocoder& store) noexcept
 
     const auto channels = static_cast<size_t> (numChannels);
 
-    computeMagnitudesAndPhases (store.getFftSpectrum().getSubsetChannelBlock (0, channels),
-                                store.getFftMagnitudes().getSubsetChannelBlock (0, channels),
-                                store.getFftPhases().getSubsetChannelBlock (0, channels));
+    auto fftPhases = store.getFftPhases().getSubsetChannelBlock (0, channels);
+    analyseSpectrum (store.getFftSpectrum().getSubsetChannelBlock (0, channels),
+                     store.getFftMagnitudes().getSubsetChannelBlock (0, channels),
+                     &fftPhases);
 
-    store.getPeakAmplitudes().clear();
-    store.getPeakFrequencies().clear();
+    store.clearPeaks();
 
     for (int channel = 0; channel < PhaseVocoder::numChannels; ++channel)
     {
@@ -233,9 +310,10 @@ void SpectralAnalysis::analyseFrame (PhaseVocoder& store) noexcept
 
     const auto channels = static_cast<size_t> (numChannels);
 
-    computeMagnitudesAndPhases (store.getFrameSpectrum().getSubsetChannelBlock (0, channels),
-                                store.getMagnitudes().getSubsetChannelBlock (0, channels),
-                                store.getPhases().getSubsetChannelBlock (0, channels));
+    auto framePhases = store.getPhases().getSubsetChannelBlock (0, channels);
+    analyseSpectrum (store.getFrameSpectrum().getSubsetChannelBlock (0, channels),
+                     store.getMagnitudes().getSubsetChannelBlock (0, channels),
+                     &framePhases);
 
     const auto resolutionMode = setup->isResolutionMode;
 
@@ -248,8 +326,7 @@ void SpectralAnalysis::analyseFrame (PhaseVocoder& store) noexcept
     }
     else
     {
-        store.getPeakAmplitudes().clear();
-        store.getPeakFrequencies().clear();
+        store.clearPeaks();
 
         for (int channel = 0; channel < PhaseVocoder::numChannels; ++channel)
         {
@@ -296,47 +373,49 @@ void SpectralAnalysis::computeResidual (PhaseVocoder& store, int channel) noexce
         return;
 
     auto* const spectrum = model.getChannelPointer (0);
-    const auto* const amplitudes = store.getPeakAmplitudes().getChannelPointer (index);
-    const auto* const peakFrequencies = store.getPeakFrequencies().getChannelPointer (index);
+    const auto* const amplitudes = store.getPartialAmplitudes (channel);
+    const auto* const peakFrequencies = store.getPartialFrequencies (channel);
     auto* const peakPhases = store.getPeakPhases().getChannelPointer (index);
     const auto* const phases = store.getPhases().getChannelPointer (index);
-    const auto slots = store.getNumPeakSlots();
 
-    for (int s = 0; s < slots; ++s)
+    int occupied = 0;
+    const auto* const partialSlots = store.getPartialSlots (channel, occupied);
+    occupied = juce::jmin (occupied, static_cast<int> (modelPhases.size()));
+    int count = 0;
+
+    for (int i = 0; i < occupied; ++i)
     {
-        const auto a = amplitudes[s];
+        const auto s = partialSlots[i];
         const auto f = peakFrequencies[s];
 
         // The same partials the synthesis draws: none at 0 or past Nyquist.
-        if (! (a > 0.0f && f > 0.0f && f <= 1.0f))
+        if (! (amplitudes[s] > 0.0f && f > 0.0f && f <= 1.0f))
             continue;
 
         const auto position = f * binsFloat;
-        const auto c = centreBin (position, bins);
-        const auto phase = phases[c];
+        const auto phase = phases[centreBin (position, bins)];
         peakPhases[s] = phase;
 
-        const auto re = std::cos (phase);
-        const auto im = std::sin (phase);
-
-        // Neighbouring bins of a Hann-windowed sinusoid alternate in sign.
-        for (int j = juce::jmax (c - 2, 0); j < juce::jmin (bins, c + 3); ++j)
-        {
-            const auto sign = ((j - c) & 1) != 0 ? -1.0f : 1.0f;
-            const auto value = sign * a * functions::lookupHannKernel (static_cast<float> (j) - position);
-            spectrum[2 * j] += value * re;
-            spectrum[2 * j + 1] += value * im;
-        }
+        // Gathered once, so drawing runs over contiguous values.
+        const auto n = static_cast<size_t> (count++);
+        modelAmplitudes[n] = amplitudes[s];
+        modelPositions[n] = position;
+        modelPhases[n] = phase;
     }
+
+    kernels::sinCos (modelPhases.data(), modelSines.data(), modelCosines.data(), count);
+
+    // Neighbouring bins of a Hann-windowed sinusoid alternate in sign.
+    kernels::drawPartialsAt (spectrum, bins, modelAmplitudes.data(), modelPositions.data(), modelCosines.data(),
+                             modelSines.data(), count);
 
     spectrum[0] *= 2.0f;
 
     auto modelMagnitudes = store.getScratch().getSingleChannelBlock (index);
-    computeMagnitudes (model, modelMagnitudes);
+    analyseSpectrum (model, modelMagnitudes, nullptr);
 
     auto residual = store.getResidual().getSingleChannelBlock (index);
-    Vector::subtract (residual.getChannelPointer (0), store.getMagnitudes().getChannelPointer (index),
-                      modelMagnitudes.getChannelPointer (0), static_cast<int> (residual.getNumSamples()));
-    applyThreshold (residual, 0.0f);
+    kernels::subtractClampedAtZero (residual.getChannelPointer (0), store.getMagnitudes().getChannelPointer (index),
+                                    modelMagnitudes.getChannelPointer (0), static_cast<int> (residual.getNumSamples()));
 }
 } // namespace velqo::dsp::fd

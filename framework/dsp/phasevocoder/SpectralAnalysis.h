@@ -83,6 +83,8 @@ private:
     void computeFrequencies (const Bins& bins) const noexcept;
     int pickPeaks (PhaseVocoder& store, int channel, const float* magnitudes, const float* frequencies,
                    int numBins, int first, int end, bool recordSlots) noexcept;
+    bool enterPeak (PhaseVocoder& store, int channel, int* slots, int& numSlots, bool recordSlots,
+                    float magnitude, float frequency, float binsFloat, float lastSlot) const noexcept;
     void removeStaleFramePeaks (PhaseVocoder& store) noexcept;
     void computeResidual (PhaseVocoder& store, int channel) noexcept;
 
@@ -102,5 +104,12 @@ private:
     std::vector<int> framePeakSlots;
     std::vector<int> numFramePeakSlots;
     bool fftAnalysedSinceLastFrame = false;
+
+    // Scratch of the residual model, per partial: amplitude, position, phase and its sine and cosine.
+    std::vector<float> modelAmplitudes;
+    std::vector<float> modelPositions;
+    std::vector<float> modelPhases;
+    std::vector<float> modelSines;
+    std::vector<float> modelCosines;
 };
 } // namespace velqo::dsp::fd

@@ -43,14 +43,4 @@ juce::dsp::AudioBlock<const float> SplitBuffer::getPart (int part) const noexcep
              static_cast<size_t> (juce::jlimit (0, juce::jmax (0, numParts - 1), part) * stride),
              static_cast<size_t> (partLength) };
 }
-
-float* SplitBuffer::getPointer (int channel, int part) noexcept
-{
-    return storage.getWritePointer (channel) + part * stride;
-}
-
-const float* SplitBuffer::getPointer (int channel, int part) const noexcept
-{
-    return storage.getReadPointer (channel) + part * stride;
-}
 } // namespace velqo::dsp::fd

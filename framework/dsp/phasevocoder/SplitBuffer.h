@@ -29,8 +29,8 @@ public:
     juce::dsp::AudioBlock<const float> getPart (int part) const noexcept;
 
     /** The first sample of one part of one channel. [audio thread] */
-    float* getPointer (int channel, int part) noexcept;
-    const float* getPointer (int channel, int part) const noexcept;
+    float* getPointer (int channel, int part) noexcept { return storage.getWritePointer (channel) + part * stride; }
+    const float* getPointer (int channel, int part) const noexcept { return storage.getReadPointer (channel) + part * stride; }
 
     int getNumChannels() const noexcept { return storage.getNumChannels(); }
     int getNumParts() const noexcept { return numParts; }

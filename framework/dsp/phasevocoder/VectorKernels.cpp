@@ -1,0 +1,643 @@
+#include "dsp/phasevocoder/VectorKernels.h"
+
+#include "dsp/functions/ShapingFunctions.h"
+#include "dsp/phasevocoder/PhaseVocoder.h"
+#include "dsp/spectral/SpectralFunctions.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "dsp/phasevocoder/SimdMath.h"
+
+#define VELQO_KERNELS_SSE2 VELQO_SIMD_SSE2
+
+// With GCC and Clang on x86 the per-bin kernels also have an AVX2 form, chosen
+// at run time on machines that have it. It uses the same operations in the
+// same order (no fused multiply-add), so both forms give the same bits.
+#if VELQO_KERNELS_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+ #define VELQO_KERNELS_AVX2 1
+ #include <immintrin.h>
+ #define VELQO_AVX2_FUNCTION __attribute__ ((target ("avx2")))
+#else
+ #define VELQO_KERNELS_AVX2 0
+#endif
+
+namespace velqo::dsp::fd::kernels
+{
+namespace
+{
+#if VELQO_KERNELS_SSE2
+using namespace simd;
+#endif
+
+constexpr auto pi = juce::MathConstants<float>::pi;
+constexpr auto inversePi = 1.0f / juce::MathConstants<float>::pi;
+
+//==============================================================================
+// The five kernel taps of a partial, tabulated over its offset from the centre
+// bin, e = position - centre in [-0.5, 0.5]: row m holds, for e_m = m / steps
+// - 0.5, the taps t = 0 .. 4 (bins centre - 2 .. centre + 2) as
+// (-1)^t K (t - 2 - e_m), then three zeros. 512 steps keep the table in the
+// first-level cache and the interpolation within 3e-6 of the kernel.
+constexpr int tapSteps = 512;
+constexpr int tapRowLength = 8;
+
+struct TapTable
+{
+    TapTable() noexcept
+    {
+        for (int m = 0; m <= tapSteps + 1; ++m)
+        {
+            const auto e = static_cast<double> (juce::jmin (m, tapSteps)) / tapSteps - 0.5;
+            auto* const row = values.data() + m * tapRowLength;
+
+            for (int t = 0; t < 5; ++t)
+            {
+                const auto sign = (t & 1) != 0 ? -1.0f : 1.0f;
+                row[t] = sign * utilities::functions::hannKernel (static_cast<float> (t - 2 - e));
+            }
+
+            row[5] = row[6] = row[7] = 0.0f;
+        }
+    }
+
+    alignas (16) std::array<float, (tapSteps + 2) * tapRowLength> values {};
+};
+
+const TapTable tapTable;
+
+void drawPartialScalar (float* spectrum, int numBins, float amplitude, float position, int centre, float cosine, float sine) noexcept
+{
+    for (int j = juce::jmax (centre - 2, 0); j < juce::jmin (numBins, centre + 3); ++j)
+    {
+        const auto sign = ((j - centre) & 1) != 0 ? -1.0f : 1.0f;
+        const auto value = sign * amplitude * utilities::functions::lookupHannKernel (static_cast<float> (j) - position);
+        spectrum[2 * j] += value * cosine;
+        spectrum[2 * j + 1] += value * sine;
+    }
+}
+
+float limitToUnit (float x) noexcept
+{
+    return x < 0.0f ? 0.0f : (1.0f < x ? 1.0f : x);
+}
+
+float wrapWithReciprocal (float x) noexcept
+{
+    auto n = static_cast<int> (x * inversePi);
+
+    if ((n & 1) != 0)
+        n += n > 0 ? 1 : -1;
+
+    return x - static_cast<float> (n) * pi;
+}
+
+#if ! VELQO_KERNELS_SSE2
+float exp2Scalar (float x) noexcept
+{
+    x = x > -126.0f ? juce::jmin (x, 127.0f) : -126.0f;
+    const auto whole = std::nearbyint (x);
+    const auto f = x - whole;
+    const auto p = ((((((1.535336188319500e-4f * f + 1.339887440266574e-3f) * f + 9.618437357674640e-3f) * f
+                        + 5.550332471162809e-2f)
+                           * f
+                       + 2.402264791363012e-1f)
+                          * f
+                      + 6.931472028550421e-1f)
+                     * f);
+    return std::ldexp (1.0f + p, static_cast<int> (whole));
+}
+
+#endif
+
+#if VELQO_KERNELS_SSE2
+//==============================================================================
+/** wrapPhase with x / pi taken as x times 1 / pi. */
+inline __m128 wrap4 (__m128 x) noexcept
+{
+    auto n = _mm_cvttps_epi32 (_mm_mul_ps (x, _mm_set1_ps (inversePi)));
+    const auto odd = _mm_sub_epi32 (_mm_setzero_si128(), _mm_and_si128 (n, _mm_set1_epi32 (1)));
+    const auto awayFromZero = _mm_or_si128 (_mm_srai_epi32 (n, 31), _mm_set1_epi32 (1));
+    n = _mm_add_epi32 (n, _mm_and_si128 (odd, awayFromZero));
+    return _mm_sub_ps (x, _mm_mul_ps (_mm_cvtepi32_ps (n), _mm_set1_ps (pi)));
+}
+
+inline __m128 limitToUnit4 (__m128 x) noexcept
+{
+    // As limitToUnit: comparisons with NaN fail, so NaN passes unchanged.
+    x = blend (_mm_cmplt_ps (x, _mm_setzero_ps()), _mm_setzero_ps(), x);
+    return blend (_mm_cmplt_ps (_mm_set1_ps (1.0f), x), _mm_set1_ps (1.0f), x);
+}
+#endif
+
+#if VELQO_KERNELS_AVX2
+//==============================================================================
+bool detectAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}
+
+// Read on the audio thread only, after static initialisation.
+const bool hasAvx2 = detectAvx2();
+
+VELQO_AVX2_FUNCTION inline __m256 blend8 (__m256 mask, __m256 ifTrue, __m256 ifFalse) noexcept
+{
+    return _mm256_or_ps (_mm256_and_ps (mask, ifTrue), _mm256_andnot_ps (mask, ifFalse));
+}
+
+/** Pairs of lanes 0, 2, 1, 3: the order of eight bins deinterleaved by a shuffle within halves. */
+VELQO_AVX2_FUNCTION inline __m256 inOrder (__m256 x) noexcept
+{
+    return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (x), _MM_SHUFFLE (3, 1, 2, 0)));
+}
+
+/** magnitudesAndPhases for bins k, k + 8, ... while eight fit; returns the next bin. */
+VELQO_AVX2_FUNCTION int magnitudesAndPhasesAvx2 (const float* packed, float* magnitudes, float* phases, int k, int numBins) noexcept
+{
+    const auto signBits = _mm256_castsi256_ps (_mm256_set1_epi32 (static_cast<int> (0x80000000u)));
+    const auto absMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    const auto guard = _mm256_set1_ps (1.0e-10f);
+    const auto quarterPi = _mm256_set1_ps (juce::MathConstants<float>::pi * 0.25f);
+    const auto threeQuarterPi = _mm256_set1_ps (juce::MathConstants<float>::pi * 0.75f);
+    const auto zero = _mm256_setzero_ps();
+
+    for (; k + 8 <= numBins; k += 8)
+    {
+        const auto a = _mm256_loadu_ps (packed + 2 * k);
+        const auto b = _mm256_loadu_ps (packed + 2 * k + 8);
+
+        // Within each half the shuffle gives bins 0 1 4 5 | 2 3 6 7; the permute puts them in order.
+        const auto re = inOrder (_mm256_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+        const auto im = inOrder (_mm256_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+
+        _mm256_storeu_ps (magnitudes + k, _mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (re, re), _mm256_mul_ps (im, im))));
+
+        if (phases == nullptr)
+            continue;
+
+        const auto y = _mm256_add_ps (_mm256_and_ps (im, absMask), guard);
+        const auto negative = _mm256_cmp_ps (re, zero, _CMP_LT_OQ);
+        const auto numerator = blend8 (negative, _mm256_add_ps (re, y), _mm256_sub_ps (re, y));
+        const auto denominator = blend8 (negative, _mm256_sub_ps (y, re), _mm256_add_ps (re, y));
+        const auto r = _mm256_div_ps (numerator, denominator);
+
+        auto angle = blend8 (negative, threeQuarterPi, quarterPi);
+        const auto correction = _mm256_mul_ps (_mm256_sub_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_set1_ps (0.1963f), r), r), _mm256_set1_ps (0.9817f)), r);
+        angle = _mm256_add_ps (angle, correction);
+        angle = _mm256_xor_ps (angle, _mm256_and_ps (_mm256_cmp_ps (im, zero, _CMP_LT_OQ), signBits));
+        _mm256_storeu_ps (phases + k, angle);
+    }
+
+    return k;
+}
+
+/** instantaneousFrequencies for k, k + 8, ... while eight fit; returns the next bin. */
+VELQO_AVX2_FUNCTION int instantaneousFrequenciesAvx2 (const float* phases, float* previousPhases, const float* omega, const float* omegaHop,
+                                                     float* frequencies, float inverseHop, int k, int count) noexcept
+{
+    const auto vInverseHop = _mm256_set1_ps (inverseHop);
+    const auto vInversePi = _mm256_set1_ps (inversePi);
+    const auto vPi = _mm256_set1_ps (pi);
+    const auto zero = _mm256_setzero_ps();
+    const auto one = _mm256_set1_ps (1.0f);
+
+    for (; k + 8 <= count; k += 8)
+    {
+        const auto phase = _mm256_loadu_ps (phases + k);
+        const auto delta = _mm256_sub_ps (phase, _mm256_loadu_ps (previousPhases + k));
+        _mm256_storeu_ps (previousPhases + k, phase);
+
+        // wrap4, eight at a time.
+        const auto x = _mm256_sub_ps (delta, _mm256_loadu_ps (omegaHop + k));
+        auto n = _mm256_cvttps_epi32 (_mm256_mul_ps (x, vInversePi));
+        const auto odd = _mm256_sub_epi32 (_mm256_setzero_si256(), _mm256_and_si256 (n, _mm256_set1_epi32 (1)));
+        const auto awayFromZero = _mm256_or_si256 (_mm256_srai_epi32 (n, 31), _mm256_set1_epi32 (1));
+        n = _mm256_add_epi32 (n, _mm256_and_si256 (odd, awayFromZero));
+        const auto deviation = _mm256_sub_ps (x, _mm256_mul_ps (_mm256_cvtepi32_ps (n), vPi));
+
+        auto frequency = _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (deviation, vInverseHop), _mm256_loadu_ps (omega + k)), vInversePi);
+        frequency = blend8 (_mm256_cmp_ps (frequency, zero, _CMP_LT_OQ), zero, frequency);
+        frequency = blend8 (_mm256_cmp_ps (one, frequency, _CMP_LT_OQ), one, frequency);
+        _mm256_storeu_ps (frequencies + k, frequency);
+    }
+
+    return k;
+}
+#endif
+} // namespace
+
+//==============================================================================
+void sinCos (const float* x, float* sines, float* cosines, int count) noexcept
+{
+    int i = 0;
+
+#if VELQO_KERNELS_SSE2
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 s, c;
+        sinCos4 (_mm_loadu_ps (x + i), s, c);
+        _mm_storeu_ps (sines + i, s);
+        _mm_storeu_ps (cosines + i, c);
+    }
+
+    if (i < count)
+    {
+        // The tail through the same polynomials, so a value does not depend on its position.
+        alignas (16) float in[4] {}, s[4], c[4];
+        std::copy (x + i, x + count, in);
+        __m128 vs, vc;
+        sinCos4 (_mm_load_ps (in), vs, vc);
+        _mm_store_ps (s, vs);
+        _mm_store_ps (c, vc);
+        std::copy (s, s + (count - i), sines + i);
+        std::copy (c, c + (count - i), cosines + i);
+    }
+#else
+    for (; i < count; ++i)
+    {
+        sines[i] = std::sin (x[i]);
+        cosines[i] = std::cos (x[i]);
+    }
+#endif
+}
+
+void exp2InPlace (float* values, int count) noexcept
+{
+    int i = 0;
+
+#if VELQO_KERNELS_SSE2
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps (values + i, exp24 (_mm_loadu_ps (values + i)));
+
+    if (i < count)
+    {
+        alignas (16) float tail[4] {};
+        std::copy (values + i, values + count, tail);
+        _mm_store_ps (tail, exp24 (_mm_load_ps (tail)));
+        std::copy (tail, tail + (count - i), values + i);
+    }
+#else
+    for (; i < count; ++i)
+        values[i] = exp2Scalar (values[i]);
+#endif
+}
+
+int findPositive (const float* values, int count, int* indices) noexcept
+{
+    int found = 0;
+    int i = 0;
+
+#if VELQO_KERNELS_SSE2
+    const auto zero = _mm_setzero_ps();
+
+    for (; i + 16 <= count; i += 16)
+    {
+        const auto a = _mm_cmpgt_ps (_mm_loadu_ps (values + i), zero);
+        const auto b = _mm_cmpgt_ps (_mm_loadu_ps (values + i + 4), zero);
+        const auto c = _mm_cmpgt_ps (_mm_loadu_ps (values + i + 8), zero);
+        const auto d = _mm_cmpgt_ps (_mm_loadu_ps (values + i + 12), zero);
+
+        // Most of a peak table is empty: sixteen slots at a time are passed over.
+        if (_mm_movemask_ps (_mm_or_ps (_mm_or_ps (a, b), _mm_or_ps (c, d))) == 0)
+            continue;
+
+        auto bits = static_cast<unsigned> (_mm_movemask_ps (a)) | (static_cast<unsigned> (_mm_movemask_ps (b)) << 4)
+                    | (static_cast<unsigned> (_mm_movemask_ps (c)) << 8) | (static_cast<unsigned> (_mm_movemask_ps (d)) << 12);
+
+        while (bits != 0)
+        {
+            indices[found++] = i + std::countr_zero (bits);
+            bits &= bits - 1;
+        }
+    }
+#endif
+
+    for (; i < count; ++i)
+        if (values[i] > 0.0f)
+            indices[found++] = i;
+
+    return found;
+}
+
+void magnitudesAndPhases (const float* packed, float* magnitudes, float* phases, int numBins) noexcept
+{
+    int k = 1;
+
+#if VELQO_KERNELS_AVX2
+    if (hasAvx2)
+        k = magnitudesAndPhasesAvx2 (packed, magnitudes, phases, k, numBins);
+#endif
+
+#if VELQO_KERNELS_SSE2
+    const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto guard = _mm_set1_ps (1.0e-10f);
+    const auto quarterPi = _mm_set1_ps (juce::MathConstants<float>::pi * 0.25f);
+    const auto threeQuarterPi = _mm_set1_ps (juce::MathConstants<float>::pi * 0.75f);
+
+    for (; k + 4 <= numBins; k += 4)
+    {
+        const auto a = _mm_loadu_ps (packed + 2 * k);
+        const auto b = _mm_loadu_ps (packed + 2 * k + 4);
+        const auto re = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+        const auto im = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+
+        _mm_storeu_ps (magnitudes + k, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im))));
+
+        if (phases == nullptr)
+            continue;
+
+        // fastArctangent, both branches computed and the right one kept.
+        const auto y = _mm_add_ps (_mm_and_ps (im, absMask), guard);
+        const auto negative = _mm_cmplt_ps (re, _mm_setzero_ps());
+        const auto numerator = blend (negative, _mm_add_ps (re, y), _mm_sub_ps (re, y));
+        const auto denominator = blend (negative, _mm_sub_ps (y, re), _mm_add_ps (re, y));
+        const auto r = _mm_div_ps (numerator, denominator);
+
+        auto angle = blend (negative, threeQuarterPi, quarterPi);
+        const auto correction = _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (_mm_mul_ps (_mm_set1_ps (0.1963f), r), r), _mm_set1_ps (0.9817f)), r);
+        angle = _mm_add_ps (angle, correction);
+        angle = _mm_xor_ps (angle, _mm_and_ps (_mm_cmplt_ps (im, _mm_setzero_ps()), signMask()));
+        _mm_storeu_ps (phases + k, angle);
+    }
+#endif
+
+    for (; k < numBins; ++k)
+    {
+        const auto re = packed[2 * k];
+        const auto im = packed[2 * k + 1];
+        magnitudes[k] = std::sqrt (re * re + im * im);
+
+        if (phases != nullptr)
+            phases[k] = fastArctangent (im, re);
+    }
+}
+
+void instantaneousFrequencies (const float* phases, float* previousPhases, const float* omega, const float* omegaHop,
+                               float* frequencies, float hopSize, int count) noexcept
+{
+    // A power-of-two hop (every set-up the products use) makes the reciprocal exact.
+    const auto inverseHop = 1.0f / hopSize;
+    int k = 0;
+
+#if VELQO_KERNELS_AVX2
+    if (hasAvx2)
+        k = instantaneousFrequenciesAvx2 (phases, previousPhases, omega, omegaHop, frequencies, inverseHop, k, count);
+#endif
+
+#if VELQO_KERNELS_SSE2
+    const auto vInverseHop = _mm_set1_ps (inverseHop);
+    const auto vInversePi = _mm_set1_ps (inversePi);
+
+    for (; k + 4 <= count; k += 4)
+    {
+        const auto phase = _mm_loadu_ps (phases + k);
+        const auto delta = _mm_sub_ps (phase, _mm_loadu_ps (previousPhases + k));
+        _mm_storeu_ps (previousPhases + k, phase);
+
+        const auto deviation = wrap4 (_mm_sub_ps (delta, _mm_loadu_ps (omegaHop + k)));
+        const auto frequency = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (deviation, vInverseHop), _mm_loadu_ps (omega + k)), vInversePi);
+        _mm_storeu_ps (frequencies + k, limitToUnit4 (frequency));
+    }
+#endif
+
+    for (; k < count; ++k)
+    {
+        const auto delta = phases[k] - previousPhases[k];
+        previousPhases[k] = phases[k];
+
+        const auto deviation = wrapWithReciprocal (delta - omegaHop[k]);
+        frequencies[k] = limitToUnit ((deviation * inverseHop + omega[k]) * inversePi);
+    }
+}
+
+namespace
+{
+inline void drawOnePartial (float* spectrum, int numBins, float amplitude, float position, int centre, float cosine, float sine) noexcept
+{
+#if VELQO_KERNELS_SSE2
+    // Two bins inside the frame on both sides (with the window's padding), the offset within half a bin.
+    if (centre >= 3 && centre + 4 <= numBins)
+    {
+        const auto u = (position - static_cast<float> (centre) + 0.5f) * static_cast<float> (tapSteps);
+        const auto m = juce::jlimit (0, tapSteps - 1, static_cast<int> (u));
+        const auto fraction = _mm_set1_ps (u - static_cast<float> (m));
+
+        const auto* const row = tapTable.values.data() + m * tapRowLength;
+        const auto lowTaps = _mm_load_ps (row);
+        const auto highTaps = _mm_load_ps (row + 4);
+        const auto taps = _mm_add_ps (lowTaps, _mm_mul_ps (fraction, _mm_sub_ps (_mm_load_ps (row + tapRowLength), lowTaps)));          // K0 K1 K2 K3
+        const auto last = _mm_add_ps (highTaps, _mm_mul_ps (fraction, _mm_sub_ps (_mm_load_ps (row + tapRowLength + 4), highTaps))); // K4 0 0 0
+
+        // Every partial adds into whole groups of four elements from an element
+        // index divisible by four, so the additions of neighbouring partials
+        // meet on the same groups (and the processor forwards them) instead of
+        // overlapping by halves. An odd centre starts one bin earlier, with a zero bin in front.
+        const auto odd = _mm_castsi128_ps (_mm_set1_epi32 (-(centre & 1)));
+        const auto pairs = _mm_unpacklo_ps (taps, taps);                                                   // K0 K0 K1 K1
+        const auto v0 = blend (odd, _mm_movelh_ps (_mm_setzero_ps(), pairs), pairs);                          // 0 0 K0 K0 | K0 K0 K1 K1
+        const auto v1 = blend (odd, _mm_shuffle_ps (taps, taps, _MM_SHUFFLE (2, 2, 1, 1)), _mm_unpackhi_ps (taps, taps)); // K1 K1 K2 K2 | K2 K2 K3 K3
+        const auto v2 = blend (odd, _mm_shuffle_ps (taps, last, _MM_SHUFFLE (0, 0, 3, 3)), _mm_unpacklo_ps (last, last)); // K3 K3 K4 K4 | K4 K4 0 0
+
+        const auto weight = _mm_mul_ps (_mm_set1_ps (amplitude), _mm_setr_ps (cosine, sine, cosine, sine));
+        auto* const target = spectrum + 2 * (centre - 2) - 2 * (centre & 1);
+
+        _mm_storeu_ps (target, _mm_add_ps (_mm_loadu_ps (target), _mm_mul_ps (v0, weight)));
+        _mm_storeu_ps (target + 4, _mm_add_ps (_mm_loadu_ps (target + 4), _mm_mul_ps (v1, weight)));
+        _mm_storeu_ps (target + 8, _mm_add_ps (_mm_loadu_ps (target + 8), _mm_mul_ps (v2, weight)));
+        return;
+    }
+#endif
+
+    drawPartialScalar (spectrum, numBins, amplitude, position, centre, cosine, sine);
+}
+} // namespace
+
+void drawPartial (float* spectrum, int numBins, float amplitude, float position, int centre, float cosine, float sine) noexcept
+{
+    drawOnePartial (spectrum, numBins, amplitude, position, centre, cosine, sine);
+}
+
+void drawPartials (float* spectrum, int numBins, float binsFloat, const float* amplitudes, const float* frequencies,
+                   const int* slots, const float* cosines, const float* sines, int count) noexcept
+{
+    // Every other partial, then the rest: neighbouring partials share bins, and
+    // one drawn right after the other would wait for its neighbour's additions.
+    for (int start = 0; start < 2; ++start)
+    {
+        for (int i = start; i < count; i += 2)
+        {
+            const auto s = slots[i];
+            const auto position = frequencies[s] * binsFloat;
+            drawOnePartial (spectrum, numBins, amplitudes[s], position, centreBin (position, numBins), cosines[i], sines[i]);
+        }
+    }
+}
+
+void drawPartialsAt (float* spectrum, int numBins, const float* amplitudes, const float* positions,
+                     const float* cosines, const float* sines, int count) noexcept
+{
+    // As drawPartials: every other partial first.
+    for (int start = 0; start < 2; ++start)
+        for (int i = start; i < count; i += 2)
+            drawOnePartial (spectrum, numBins, amplitudes[i], positions[i], centreBin (positions[i], numBins), cosines[i], sines[i]);
+}
+
+void addPolar (float* spectrum, const float* magnitudes, const float* cosines, const float* sines, int first, int end) noexcept
+{
+    int k = first;
+
+#if VELQO_KERNELS_SSE2
+    for (; k + 4 <= end; k += 4)
+    {
+        const auto m = _mm_loadu_ps (magnitudes + k);
+        const auto re = _mm_mul_ps (m, _mm_loadu_ps (cosines + k));
+        const auto im = _mm_mul_ps (m, _mm_loadu_ps (sines + k));
+        auto* const target = spectrum + 2 * k;
+        _mm_storeu_ps (target, _mm_add_ps (_mm_loadu_ps (target), _mm_unpacklo_ps (re, im)));
+        _mm_storeu_ps (target + 4, _mm_add_ps (_mm_loadu_ps (target + 4), _mm_unpackhi_ps (re, im)));
+    }
+#endif
+
+    for (; k < end; ++k)
+    {
+        spectrum[2 * k] += magnitudes[k] * cosines[k];
+        spectrum[2 * k + 1] += magnitudes[k] * sines[k];
+    }
+}
+
+namespace
+{
+// juce::Random's generator: state' = (state x a + c) mod 2^48, value = bits 16 .. 47.
+constexpr std::uint64_t randomMultiplier = 0x5deece66dULL;
+constexpr std::uint64_t randomIncrement = 11;
+constexpr std::uint64_t randomMask = 0xffffffffffffULL;
+
+constexpr std::uint64_t randomStep (std::uint64_t state) noexcept
+{
+    return (state * randomMultiplier + randomIncrement) & randomMask;
+}
+
+// Four steps at once: state'''' = state x a^4 + c (a^3 + a^2 + a + 1).
+constexpr std::uint64_t randomMultiplier4 = (randomMultiplier * randomMultiplier * randomMultiplier * randomMultiplier) & randomMask;
+constexpr std::uint64_t randomIncrement4
+    = (randomIncrement * (randomMultiplier * randomMultiplier * randomMultiplier + randomMultiplier * randomMultiplier + randomMultiplier + 1)) & randomMask;
+
+inline float randomPhase (std::uint64_t state) noexcept
+{
+    // As juce::Random::nextFloat, then onto [-pi, pi).
+    auto value = static_cast<float> (static_cast<std::uint32_t> (state >> 16)) / (static_cast<float> (std::numeric_limits<std::uint32_t>::max()) + 1.0f);
+    value = value == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : value;
+    return value * juce::MathConstants<float>::twoPi - pi;
+}
+} // namespace
+
+void fillRandomPhases (juce::Random& random, float* x, int count) noexcept
+{
+    auto last = static_cast<std::uint64_t> (random.getSeed());
+    int i = 0;
+
+    if (count >= 4)
+    {
+        std::uint64_t lanes[4];
+        lanes[0] = randomStep (last);
+        lanes[1] = randomStep (lanes[0]);
+        lanes[2] = randomStep (lanes[1]);
+        lanes[3] = randomStep (lanes[2]);
+
+        for (; i + 4 <= count; i += 4)
+        {
+            for (int lane = 0; lane < 4; ++lane)
+                x[i + lane] = randomPhase (lanes[lane]);
+
+            last = lanes[3];
+
+            for (auto& lane : lanes)
+                lane = (lane * randomMultiplier4 + randomIncrement4) & randomMask;
+        }
+    }
+
+    for (; i < count; ++i)
+    {
+        last = randomStep (last);
+        x[i] = randomPhase (last);
+    }
+
+    random.setSeed (static_cast<juce::int64> (last));
+}
+
+double sumInDouble (const float* samples, int count) noexcept
+{
+    int i = 0;
+    double total = 0.0;
+
+#if VELQO_KERNELS_SSE2
+    // Four running sums of two lanes each, which do not wait on each other.
+    auto a = _mm_setzero_pd(), b = _mm_setzero_pd(), c = _mm_setzero_pd(), d = _mm_setzero_pd();
+
+    for (; i + 8 <= count; i += 8)
+    {
+        const auto low = _mm_loadu_ps (samples + i);
+        const auto high = _mm_loadu_ps (samples + i + 4);
+        a = _mm_add_pd (a, _mm_cvtps_pd (low));
+        b = _mm_add_pd (b, _mm_cvtps_pd (_mm_movehl_ps (low, low)));
+        c = _mm_add_pd (c, _mm_cvtps_pd (high));
+        d = _mm_add_pd (d, _mm_cvtps_pd (_mm_movehl_ps (high, high)));
+    }
+
+    const auto sum = _mm_add_pd (_mm_add_pd (a, b), _mm_add_pd (c, d));
+    total = _mm_cvtsd_f64 (sum) + _mm_cvtsd_f64 (_mm_unpackhi_pd (sum, sum));
+#endif
+
+    for (; i < count; ++i)
+        total += static_cast<double> (samples[i]);
+
+    return total;
+}
+
+void removeMeanAndWindow (float* samples, const float* window, float mean, float scale, float* scaled, int count) noexcept
+{
+    int i = 0;
+
+#if VELQO_KERNELS_SSE2
+    const auto vMean = _mm_set1_ps (mean);
+    const auto vScale = _mm_set1_ps (scale);
+
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto x = _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (samples + i), vMean), _mm_loadu_ps (window + i));
+        _mm_storeu_ps (samples + i, x);
+        _mm_storeu_ps (scaled + i, _mm_mul_ps (x, vScale));
+    }
+#endif
+
+    for (; i < count; ++i)
+    {
+        samples[i] = (samples[i] - mean) * window[i];
+        scaled[i] = samples[i] * scale;
+    }
+}
+
+void subtractClampedAtZero (float* destination, const float* a, const float* b, int count) noexcept
+{
+    int k = 0;
+
+#if VELQO_KERNELS_SSE2
+    for (; k + 4 <= count; k += 4)
+        _mm_storeu_ps (destination + k, _mm_max_ps (_mm_sub_ps (_mm_loadu_ps (a + k), _mm_loadu_ps (b + k)), _mm_setzero_ps()));
+#endif
+
+    for (; k < count; ++k)
+    {
+        const auto x = a[k] - b[k];
+        destination[k] = x > 0.0f ? x : 0.0f;
+    }
+}
+} // namespace velqo::dsp::fd::kernels

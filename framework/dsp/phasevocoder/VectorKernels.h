@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace velqo::dsp::fd::kernels
+{
+/** The per-bin and per-partial loops of the phase vocoder and its effects,
+    written four values at a time (SSE2 on x86, plain loops elsewhere). All
+    are allocation-free and safe on the audio thread; arrays may be unaligned. */
+
+/** wrapPhase (x) (the same value), without a branch on the parity, which
+    would be mispredicted half the time. */
+inline float wrapPhase (float x) noexcept
+{
+    auto n = static_cast<int> (x / juce::MathConstants<float>::pi);
+    n += (n & 1) * ((n >> 31) | 1); // an odd n one step further from zero
+    return x - static_cast<float> (n) * juce::MathConstants<float>::pi;
+}
+
+/** sines[i] = sin (x[i]) and cosines[i] = cos (x[i]) to within 2e-7 for
+    |x| <= 8192 (the phases used here stay within a few pi). */
+void sinCos (const float* x, float* sines, float* cosines, int count) noexcept;
+
+/** x = 2^x in place, within 2e-7 relative and exact at whole numbers; x is
+    limited to [-126, 127] first (NaN counts as -126). */
+void exp2InPlace (float* values, int count) noexcept;
+
+/** The indices of the values above 0 (NaN is not), ascending; returns how
+    many. `indices` must have room for `count` entries. */
+int findPositive (const float* values, int count, int* indices) noexcept;
+
+/** Bins 1 .. numBins - 1 of a packed spectrum (re/im pairs from element 2):
+    magnitudes sqrt (re^2 + im^2) and, when `phases` is not null, the phases
+    by fastArctangent, exactly as computeMagnitudesAndPhases computes them.
+    Bin 0 is left to the caller. */
+void magnitudesAndPhases (const float* packed, float* magnitudes, float* phases, int numBins) noexcept;
+
+/** Instantaneous frequency of `count` bins, normalised to Nyquist and
+    limited to [0, 1]: the phase advance since `previousPhases` less the
+    bin's own advance omegaHop, wrapped into [-pi, pi], per sample plus the
+    bin's omega. `previousPhases` becomes `phases`. */
+void instantaneousFrequencies (const float* phases, float* previousPhases, const float* omega, const float* omegaHop,
+                               float* frequencies, float hopSize, int count) noexcept;
+
+/** Adds one partial to a packed spectrum of numBins bins: for the bins j
+    from max (centre - 2, 0) to min (numBins, centre + 3) - 1,
+    amplitude x K (j - position) x (-1)^(j - centre) x (cosine, sine) with K
+    the Hann window's kernel. Bin 0 writes onto elements 0 and 1. */
+void drawPartial (float* spectrum, int numBins, float amplitude, float position, int centre, float cosine, float sine) noexcept;
+
+/** drawPartial for the partials at `slots` (count of them): amplitude and
+    frequency from the rows, position = frequency x binsFloat, centre = the
+    nearest bin limited to numBins - 1, cosine and sine per partial. */
+void drawPartials (float* spectrum, int numBins, float binsFloat, const float* amplitudes, const float* frequencies,
+                   const int* slots, const float* cosines, const float* sines, int count) noexcept;
+
+/** drawPartial for `count` partials given by their amplitudes and positions
+    (frequency x bins), centre = the nearest bin limited to numBins - 1. */
+void drawPartialsAt (float* spectrum, int numBins, const float* amplitudes, const float* positions,
+                     const float* cosines, const float* sines, int count) noexcept;
+
+/** spectrum[2k] += magnitude[k] x cosine[k], spectrum[2k + 1] += magnitude[k] x sine[k], for k = first .. end - 1. */
+void addPolar (float* spectrum, const float* magnitudes, const float* cosines, const float* sines, int first, int end) noexcept;
+
+/** x[i] = random.nextFloat() x 2 pi - pi for i = 0 .. count - 1, the same
+    values and the same final state of `random` as calling nextFloat()
+    count times, with four steps of the generator computed side by side. */
+void fillRandomPhases (juce::Random& random, float* x, int count) noexcept;
+
+/** The sum of `count` samples in double precision. */
+double sumInDouble (const float* samples, int count) noexcept;
+
+/** samples[i] = (samples[i] - mean) x window[i] and scaled[i] = samples[i] x scale. */
+void removeMeanAndWindow (float* samples, const float* window, float mean, float scale, float* scaled, int count) noexcept;
+
+/** destination[k] = max (a[k] - b[k], 0) (NaN gives 0). */
+void subtractClampedAtZero (float* destination, const float* a, const float* b, int count) noexcept;
+} // namespace velqo::dsp::fd::kernels
