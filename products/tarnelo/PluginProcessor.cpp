@@ -1,7 +1,181 @@
 #include "PluginProcessor.h"
 
 #include "common/ProductIdentity.h"
+#include "core/parameters/RangedValueNodes.h"
+#include "core/state/Identifiers.h"
+#include "core/state/StateTree.h"
+#include "core/upgrade/LiveSettingsInPatch.h"
+#include "core/upgrade/StateUpgrade.h"
+#include "dsp/curves/CurveOperations.h"
+#include "common/parameters/CommonParameters.h"
+#include "common/parameters/CurveBoardState.h"
 
-VELQOAudioProcessor::VELQOAudioProcessor() : PassThroughProduct (velqo::products::makeProductIdentity()) {}
+#include <stdexcept>
+
+namespace
+{
+using namespace velqo;
+
+const juce::Identifier pitchOffsetStepping { "pitchOffsetStepping" };
+
+void addProductSettings (juce::ValueTree& parameters)
+{
+    for (const auto& key : { velqo::curveStepEnabled, velqo::curveGridA, velqo::curveGridB, velqo::curveGridC, pitchOffsetStepping })
+        parameters.appendChild (utilities::createRangedValueNode (key, false), nullptr);
+}
+
+bool upgradeTarnelo (juce::ValueTree& patch, const juce::String& version)
+{
+    return utilities::upgradeState (patch, "Tarnelo", version);
+}
+
+std::array<utilities::NormalisedAudioParameter*, 4> soloParameters (utilities::ParameterManager& parameters)
+{
+    return { parameters.getParameter (CurveBoard_Solo_A), parameters.getParameter (CurveBoard_Solo_B),
+             parameters.getParameter (CurveBoard_Solo_C), parameters.getParameter (CurveBoard_Solo_D) };
+}
+
+bool isSwitchOn (const juce::ValueTree& node)
+{
+    return node.isValid() && static_cast<double> (node.getProperty (velqo::value)) == 1.0;
+}
+} // namespace
+
+VELQOAudioProcessor::VELQOAudioProcessor()
+    : VELQOAudioProcessorBase (products::makeProductIdentity(),
+                               createParameterLayout(),
+                               products::getParameterIds<Parameters> (numParameters),
+                               addProductSettings,
+                               upgradeTarnelo,
+                               utilities::keepLiveSettingsInPatch,
+                               products::getMacroIds(),
+                               products::getModulatorAmountIds(),
+                               juce::String (products::bypassModulationId),
+                               juce::String (products::globalModulationAmountId),
+                               velqo::holdModulation,
+                               makeBusesProperties())
+{
+    bindParameterManager (getParameterManager());
+    curveBoard = getOrCreateStateChild (velqo::curveBoard, [] { return products::makeCurveBoardState (products::makeFlatCurve()); });
+
+    auto globalSettings = utilities::getGlobalSettings (getStateTree());
+    bindParameterLock ({ velqo::getParameterID (InputLevel), globalSettings.getPropertyAsValue (velqo::inputLevelLock, nullptr) });
+    bindParameterLock ({ velqo::getParameterID (OutputLevel), globalSettings.getPropertyAsValue (velqo::outputLevelLock, nullptr) });
+    bindParameterLock ({ velqo::getParameterID (Algorithm), globalSettings.getPropertyAsValue (velqo::algorithmLock, nullptr) });
+
+    chain.getManager().onSetupChanged = [this] { resetAfterSetupChange(); };
+
+    auto& parameters = getParameterManager();
+    curves = std::make_unique<products::SpectralCurves> (soloParameters (parameters),
+                                                         parameters.getParameter (CurveBoard_Position_X),
+                                                         parameters.getParameter (CurveBoard_Position_Y),
+                                                         products::makeFlatCurve());
+    curves->getSampler().setBlockProcessor ([] (juce::dsp::AudioBlock<float>& block) {
+        block.multiplyBy (2.0f);
+        block.subtract (1.0f);
+    });
+
+    const auto watchOffset = [] (utilities::NormalisedAudioParameter& parameter, std::atomic<float>& plain) {
+        auto attachment = makeValueAttachment (parameter.getValueObject());
+        attachment->callback = [&parameter, &plain] (const juce::var& normalised) {
+            plain.store (parameter.getValueRangeRef().convertFrom0To1 (static_cast<float> (normalised)));
+        };
+        return attachment;
+    };
+    pitchOffsetAttachment = watchOffset (getParameter (PitchOffset), pitchOffset);
+    frequencyOffsetAttachment = watchOffset (getParameter (FrequencyOffset), frequencyOffset);
+
+    for (const auto parameter : { InvertCurve, ShiftCurve, SkewCurve, CurveBoard_Position_X, CurveBoard_Position_Y })
+        parameters.setRandomisable (velqo::getParameterID (parameter), true);
+
+    getStateManager().clearUndoHistory();
+}
+
+VELQOAudioProcessor::~VELQOAudioProcessor() = default;
+
+juce::AudioProcessorEditor* VELQOAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+int VELQOAudioProcessor::readResolution() const
+{
+    const auto resolution = getChoice (Algorithm);
+    if (resolution < 0 || resolution > 2)
+        throw std::runtime_error ("Bad enum index");
+    return resolution;
+}
+
+void VELQOAudioProcessor::prepareResources (bool, bool, bool, bool)
+{
+    getParameterManager().updateModulation();
+
+    const auto rate = getSampleRateValue();
+    mute.prepare (rate);
+
+    curves->prepare();
+    curves->pushCurves (products::readCurveBoardCurves (getOrCreateStateChild (velqo::curveBoard)));
+    curves->setStepMode (isSwitchOn (getOrCreateStateChild (velqo::curveStepEnabled)));
+
+    chain.prepare (rate, getMaxBlockSize(), readResolution(), false,
+                   getNumMainInputChannels(), getNumMainOutputChannels());
+    pitchShift.prepare (2);
+
+    const auto nyquist = static_cast<float> (rate * 0.5);
+    curves->getSampler().setPositionMap ([nyquist] (float fraction) {
+        return utilities::normaliseLog (fraction * nyquist, 50.0f, 20000.0f);
+    });
+
+    shelves.setNumChannels (getNumMainOutputChannels());
+    shelves.update();
+
+    setLatency (chain.getSetup().fftSize);
+}
+
+void VELQOAudioProcessor::resetAfterSetupChange() noexcept
+{
+    chain.reset();
+    pitchShift.reset();
+    shelves.update();
+    setLatency (chain.getSetup().fftSize);
+}
+
+void VELQOAudioProcessor::updateParameters()
+{
+    getParameterManager().updateModulation();
+
+    chain.getManager().requestResolution (readResolution(), false);
+
+    const auto solo = isOn (CurveBoard_Solo_A) || isOn (CurveBoard_Solo_B) || isOn (CurveBoard_Solo_C) || isOn (CurveBoard_Solo_D);
+    curves->update ({ getValue (InvertCurve), getValue (ShiftCurve), getValue (SkewCurve),
+                     getValue (InvertSpread), getValue (ShiftSpread), getValue (SkewSpread) },
+                   solo);
+
+    const auto pitchIndex = static_cast<size_t> (juce::jlimit (0, 3, getChoice (PitchRange)));
+    const auto frequencyIndex = static_cast<size_t> (juce::jlimit (0, 3, getChoice (FrequencyRange)));
+    pitchRange.store (pitchRanges[pitchIndex]);
+    frequencyRange.store (frequencyRanges[frequencyIndex]);
+
+    const auto fx = getValue (FXAmount);
+    pitchShift.update (curves->getSampledBlock(), pitchRanges[pitchIndex], getValue (PitchOffset),
+                       frequencyRanges[frequencyIndex], getValue (FrequencyOffset), getValue (Balance), fx);
+    pitchShift.setEqualLoudness (getValue (EqualLoudness));
+    shelves.setGains (fx * getValue (LowShelf), fx * getValue (HighShelf));
+
+    const auto gains = mute.update (chain.getManager().isChangePending(), getValue (InputLevel), getValue (OutputLevel),
+                                    getCurrentBlockSize());
+    setInputGain (gains.input);
+    setOutputGain (gains.output);
+}
+
+void VELQOAudioProcessor::FrameEffects::beforeInverse (velqo::dsp::fd::PhaseVocoder& frame) noexcept
+{
+    owner.shelves.process (frame.getFrameSpectrum());
+}
+
+void VELQOAudioProcessor::processAudio (juce::AudioBuffer<float>& mainBlock, juce::MidiBuffer&)
+{
+    chain.process (mainBlock, getTransportState(), effects);
+}
 
 #include "common/PluginEntry.h"

@@ -1,9 +1,80 @@
 #pragma once
 
-#include "common/PassThroughProduct.h"
+#include "Parameters.h"
 
-class VELQOAudioProcessor : public velqo::products::PassThroughProduct
+#include "core/processor/VELQOAudioProcessorBase.h"
+#include "dsp/effects/CPXFilter.h"
+#include "dsp/effects/PitchShift.h"
+#include "common/parameters/ParameterAccessor.h"
+#include "common/spectral/ResolutionMute.h"
+#include "common/spectral/SpectralChain.h"
+#include "common/spectral/SpectralCurves.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+/** Tarnelo: shifts pitch and frequency per frequency band along four curves
+    mixed on a pad. */
+class VELQOAudioProcessor : public velqo::VELQOAudioProcessorBase,
+                            private velqo::utilities::ParameterAccessor<velqo::Parameters>
 {
 public:
     VELQOAudioProcessor();
+    ~VELQOAudioProcessor() override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    void prepareResources (bool sampleRateChanged, bool blockSizeChanged, bool inputsChanged, bool outputsChanged) override;
+    bool hasReleasableMemory() override { return false; }
+    bool releaseMemory() override { return false; }
+    void updateParameters() override;
+    void processAudio (juce::AudioBuffer<float>& mainBlock, juce::MidiBuffer& midi) override;
+    int getWetLatencySamples() override { return 8192; }
+
+    using ParameterAccessor::getParameter;
+
+    /** The ranges chosen by `PitchRange` (octaves) and `FrequencyRange` (Hz)
+        in the last block. [any thread] */
+    float getPitchRange() const noexcept { return pitchRange.load(); }
+    float getFrequencyRange() const noexcept { return frequencyRange.load(); }
+    /** `PitchOffset` in semitones and `FrequencyOffset` in Hz, as last set
+        on the message thread. [any thread] */
+    float getPitchOffset() const noexcept { return pitchOffset.load(); }
+    float getFrequencyOffset() const noexcept { return frequencyOffset.load(); }
+
+    velqo::products::SpectralCurves& getCurves() noexcept { return *curves; }
+    velqo::products::SpectralChain& getChain() noexcept { return chain; }
+    velqo::dsp::fd::fx::PitchShift& getPitchShift() noexcept { return pitchShift; }
+    const velqo::products::ResolutionMute& getResolutionMute() const noexcept { return mute; }
+
+private:
+    /** What the spectral chain runs per hop. */
+    struct FrameEffects
+    {
+        VELQOAudioProcessor& owner;
+        void process (velqo::dsp::fd::PhaseVocoder& frame) noexcept { owner.pitchShift.process (frame); }
+        void afterSynthesis (velqo::dsp::fd::PhaseVocoder&) noexcept {}
+        void beforeInverse (velqo::dsp::fd::PhaseVocoder& frame) noexcept;
+    };
+
+    void resetAfterSetupChange() noexcept;
+    int readResolution() const;
+
+    velqo::products::SpectralChain chain;
+    velqo::dsp::fd::fx::PitchShift pitchShift { chain.getSetup() };
+    velqo::dsp::fd::fx::CPXFilter shelves { chain.getSetup() };
+    FrameEffects effects { *this };
+
+    static constexpr std::array<float, 4> pitchRanges { 0.0f, 1.0f / 6.0f, 1.0f, 2.0f };
+    static constexpr std::array<float, 4> frequencyRanges { 0.0f, 100.0f, 1000.0f, 5000.0f };
+
+    std::unique_ptr<velqo::utilities::ValueAttachment> pitchOffsetAttachment, frequencyOffsetAttachment;
+    std::atomic<float> pitchRange { 1.0f }, frequencyRange { 0.0f };
+    std::atomic<float> pitchOffset { 0.0f }, frequencyOffset { 0.0f };
+
+    std::unique_ptr<velqo::products::SpectralCurves> curves;
+    juce::ValueTree curveBoard;
+    velqo::products::ResolutionMute mute;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VELQOAudioProcessor)
 };

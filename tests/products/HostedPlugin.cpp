@@ -25,6 +25,17 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::String& bundleP
     return instance;
 }
 
+void settleMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+void prepareAndSettle (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize)
+{
+    plugin.prepareToPlay (sampleRate, blockSize);
+    settleMessages();
+}
+
 juce::AudioProcessorParameter* findParameterByName (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (auto* parameter : plugin.getParameters())

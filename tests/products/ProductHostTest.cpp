@@ -205,7 +205,7 @@ protected:
 
     void prepare()
     {
-        plugin->prepareToPlay (sampleRate, blockSize);
+        velqo::test::prepareAndSettle (*plugin, sampleRate, blockSize);
     }
 
     /** Processes blocks of a sine into the plug-in and returns the last output block. */
@@ -310,6 +310,8 @@ TEST_P (ProductHostTest, OffIsTheBypassAndTheInternalParameterIsHidden)
 TEST_P (ProductHostTest, PassesAudioUnchangedOnceFadedIn)
 {
     prepare();
+    if (plugin->getLatencySamples() > 0)
+        GTEST_SKIP() << "a product with a wet path tests its audio in its own host tests";
 
     // 50 ms of fade-in at 48 kHz is under 5 blocks of 512.
     constexpr int numBlocks = 8;
@@ -334,6 +336,8 @@ TEST_P (ProductHostTest, MonoInStereoOutCarriesTheInputOnBothSides)
     plugin->releaseResources();
     ASSERT_TRUE (plugin->setBusesLayout (makeLayout ({ mono, off, off }, { stereo })));
     prepare();
+    if (plugin->getLatencySamples() > 0)
+        GTEST_SKIP() << "a product with a wet path tests its audio in its own host tests";
 
     // The host buffer carries as many channels as the larger side needs.
     const auto output = runSine (8, 2);

@@ -418,12 +418,17 @@ void VELQOAudioProcessorBase::setLatency (int samples)
 //==============================================================================
 void VELQOAudioProcessorBase::getStateInformation (juce::MemoryBlock& destination)
 {
+    // Hosts save and restore from threads of their own, while our trees'
+    // listeners (the parameter state's flush, the preset test) run on the
+    // message thread: the two must not touch the trees at once.
+    const juce::MessageManagerLock messageThreadLock;
     publishHostTempo();
     stateManager->saveState (destination);
 }
 
 void VELQOAudioProcessorBase::setStateInformation (const void* data, int sizeInBytes)
 {
+    const juce::MessageManagerLock messageThreadLock;
     stateManager->loadState (data, sizeInBytes);
 }
 

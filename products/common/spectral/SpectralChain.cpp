@@ -1,0 +1,69 @@
+#include "common/spectral/SpectralChain.h"
+
+namespace velqo::products
+{
+SpectralChain::SpectralChain() = default;
+
+void SpectralChain::prepare (double sampleRate, int blockSize, int resolution, bool flag, int numInputs, int numOutputs)
+{
+    numInputChannels = juce::jlimit (1, 2, numInputs);
+    numOutputChannels = juce::jlimit (1, 2, numOutputs);
+
+    manager.prepare (sampleRate, blockSize, resolution, flag);
+    input.resize (blockSize, numInputChannels);
+    output.resize (blockSize, numOutputChannels);
+    output.reset();
+    store.prepare();
+    stft.setNumChannels (numInputChannels, numOutputChannels);
+    analysis.prepare (numInputChannels);
+    synthesis.prepare();
+    reset();
+}
+
+void SpectralChain::reset() noexcept
+{
+    input.reset();
+    output.reset();
+    store.reset();
+    analysis.reset();
+    synthesis.reset();
+}
+
+void SpectralChain::analyseNextFrame() noexcept
+{
+    const auto& setup = manager.getSetup();
+
+    // The long analysis window only exists when the set-up is by resolution.
+    if (setup.isResolutionMode && input.readFftFrame (store.getFftFrame()))
+    {
+        stft.forward (store.getFftFrame(), store.getFftSpectrum(), setup.fftSize);
+        analysis.analyseFftFrame (store);
+    }
+
+    input.readFrame (store.getFrame());
+    stft.forward (store.getFrame(), store.getFrameSpectrum(), setup.frameSize);
+    analysis.analyseFrame (store);
+
+    if (numInputChannels == 1)
+        store.duplicateFirstChannel();
+}
+
+void SpectralChain::averageSpectraIntoFirstChannel() noexcept
+{
+    auto spectrum = store.getFrameSpectrum();
+    if (spectrum.getNumChannels() < 2)
+        return;
+
+    const auto length = static_cast<int> (manager.getSetup().frameSize);
+    auto* first = spectrum.getChannelPointer (0);
+    juce::FloatVectorOperations::add (first, spectrum.getChannelPointer (1), length);
+    juce::FloatVectorOperations::multiply (first, 0.5f, length);
+}
+
+void SpectralChain::synthesiseNextFrame() noexcept
+{
+    const auto frameSize = manager.getSetup().frameSize;
+    stft.inverse (store.getFrameSpectrum(), store.getFrame(), frameSize);
+    output.addFrame (store.getFrame());
+}
+} // namespace velqo::products
