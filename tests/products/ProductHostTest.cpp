@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+using velqo::test::HostChunk;
+
 namespace
 {
 struct Product
@@ -47,74 +49,6 @@ Layout makeLayout (std::initializer_list<juce::AudioChannelSet> inputs, std::ini
 const auto mono = juce::AudioChannelSet::mono();
 const auto stereo = juce::AudioChannelSet::stereo();
 const auto off = juce::AudioChannelSet::disabled();
-
-/** JUCE's VST3 hosting wraps the plug-in's own chunk (our XML, then JUCE's
-    private trailer) in an XML element of its own, base64-encoded. This takes
-    our XML out and puts an edited one back. */
-class HostChunk
-{
-public:
-    explicit HostChunk (const juce::MemoryBlock& hostData)
-        : outer (juce::AudioProcessor::getXmlFromBinary (hostData.getData(), static_cast<int> (hostData.getSize())))
-    {
-        if (outer == nullptr || outer->getChildByName ("IComponent") == nullptr)
-        {
-            ADD_FAILURE() << "no component state in the host chunk";
-            return;
-        }
-
-        juce::MemoryBlock component;
-        component.fromBase64Encoding (outer->getChildByName ("IComponent")->getAllSubText());
-
-        // Trailer: 8 zero bytes, the private data, its size (8 bytes), "JUCEPrivateData".
-        const juce::String marker ("JUCEPrivateData");
-        const auto markerSize = static_cast<size_t> (marker.length());
-        const auto* bytes = static_cast<const char*> (component.getData());
-        const auto total = component.getSize();
-
-        if (total < markerSize + 16 || juce::String (juce::CharPointer_UTF8 (bytes + total - markerSize), juce::CharPointer_UTF8 (bytes + total)) != marker)
-        {
-            ADD_FAILURE() << "no JUCE trailer in the component state";
-            return;
-        }
-
-        juce::uint64 privateSize = 0;
-        std::memcpy (&privateSize, bytes + total - markerSize - 8, 8);
-        const auto xmlSize = total - markerSize - 8 - static_cast<size_t> (privateSize) - 8;
-
-        pluginXml = juce::parseXML (juce::String::fromUTF8 (bytes, static_cast<int> (xmlSize)));
-        trailer.append (bytes + xmlSize, total - xmlSize);
-
-        if (pluginXml == nullptr)
-            ADD_FAILURE() << "the plug-in's chunk is not XML";
-    }
-
-    /** The plug-in's own state, to read or edit. */
-    juce::XmlElement* getPluginXml() const { return pluginXml.get(); }
-
-    juce::MemoryBlock toHostData() const
-    {
-        juce::MemoryOutputStream component;
-        pluginXml->writeTo (component, {});
-        component.write (trailer.getData(), trailer.getSize());
-
-        auto wrapper = *outer;
-        wrapper.getChildByName ("IComponent")->deleteAllTextElements();
-        wrapper.getChildByName ("IComponent")->addTextElement (component.getMemoryBlock().toBase64Encoding());
-
-        juce::MemoryBlock data;
-        juce::AudioProcessor::copyXmlToBinary (wrapper, data);
-        return data;
-    }
-
-    juce::XmlElement* getPatch (int index) const { return pluginXml->getChildByName ("patches")->getChildElement (index); }
-
-    void setActivePatch (int index) const { pluginXml->getChildByName ("pluginConfiguration")->setAttribute ("activePatch", index); }
-
-private:
-    std::unique_ptr<juce::XmlElement> outer, pluginXml;
-    juce::MemoryBlock trailer;
-};
 
 /** JUCE's VST3 wrapper offers the programs as one parameter with this id ('prst'). */
 bool isProgramChange (const juce::AudioProcessorParameter& parameter)

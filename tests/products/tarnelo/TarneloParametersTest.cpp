@@ -1,0 +1,205 @@
+#include "Parameters.h"
+
+#include "core/parameters/NormalisedAudioParameter.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+using namespace velqo;
+
+struct Entry
+{
+    Parameters parameter;
+    const char* id;
+    const char* name;
+    const char* label;
+    float normalisedDefault;
+    int numSteps;
+};
+
+constexpr int continuous = 0x7fffffff;
+
+const Entry entries[] = {
+    { InputLevel, "InputLevel", "Input Level", " dB", 0.5f, 7200 },
+    { Algorithm, "Algorithm", "Algorithm", "", 0.5f, 3 },
+    { InvertCurve, "InvertCurve", "Invert Curve", "", 0.0f, continuous },
+    { ShiftCurve, "ShiftCurve", "Shift Curve", "", 0.5f, continuous },
+    { SkewCurve, "SkewCurve", "Skew Curve", "", 0.5f, continuous },
+    { InvertSpread, "InvertSpread", "Spread Invert", "", 0.0f, continuous },
+    { ShiftSpread, "ShiftSpread", "Spread Shift", "", 0.5f, continuous },
+    { SkewSpread, "SkewSpread", "Spread Skew", "", 0.5f, continuous },
+    { PitchRange, "PitchRange", "Pitch Range", "", 2.0f / 3.0f, 4 },
+    { PitchOffset, "PitchOffset", "Pitch Offset", " Semi", 0.5f, 4800 },
+    { Balance, "Balance", "Balance", "", 0.5f, continuous },
+    { FrequencyOffset, "FrequencyOffset", "Frequency Offset", " Hz", 0.5f, continuous },
+    { FrequencyRange, "FrequencyRange", "Frequency Range", "", 0.0f, 4 },
+    { EqualLoudness, "EqualLoudness", "Equal Loudness", "", 1.0f, 2 },
+    { LowShelf, "LowShelf", "Low-Pass", " dB", 0.5f, 3600 },
+    { HighShelf, "HighShelf", "High-Pass", " dB", 0.5f, 3600 },
+    { FXAmount, "FXAmount", "FX", "", 1.0f, continuous },
+    { OutputLevel, "OutputLevel", "Output Level", " dB", 0.5f, 7200 },
+    { CurveBoard_Solo_A, "CurveBoard_Solo_A", "Curve Solo A", "", 0.0f, 2 },
+    { CurveBoard_Solo_D, "CurveBoard_Solo_D", "Curve Solo D", "", 0.0f, 2 },
+    { CurveBoard_Position_X, "CurveBoard_Position_X", "Curve Mixing Pad Position X", "", 0.0f, continuous },
+    { CurveBoard_Position_Y, "CurveBoard_Position_Y", "Curve Mixing Pad Position Y", "", 1.0f, continuous },
+    { BypassModulation, "BypassModulation", "Bypass Modulation", "", 0.0f, 2 },
+    { GlobalModulationAmount, "GlobalModulationAmount", "Global Modulation Amount", "", 1.0f, continuous },
+    { Modulator_Amount_1, "Modulator_Amount_1", "Modulator Amount 1", "", 1.0f, continuous },
+    { Modulator_Amount_8, "Modulator_Amount_8", "Modulator Amount 8", "", 1.0f, continuous },
+    { Macro_1, "Macro_1", "Macro 1", "", 0.5f, continuous },
+    { Macro_8, "Macro_8", "Macro 8", "", 0.5f, continuous },
+};
+
+std::map<juce::String, utilities::NormalisedAudioParameter*> byId (utilities::AudioParameterLayout& layout,
+                                                                   std::vector<juce::String>* order = nullptr)
+{
+    std::map<juce::String, utilities::NormalisedAudioParameter*> found;
+
+    // A bare processor owns the layout's parameters, as the base does.
+    struct Collector : juce::AudioProcessor
+    {
+        Collector() = default;
+        const juce::String getName() const override { return {}; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    };
+
+    // Kept for the test program's life: the parameters live in them.
+    static std::vector<std::unique_ptr<Collector>> processors;
+    static std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState>> states;
+    processors.push_back (std::make_unique<Collector>());
+    states.push_back (std::make_unique<juce::AudioProcessorValueTreeState> (*processors.back(), nullptr, "p", std::move (layout.hostParameters)));
+
+    for (auto* parameter : processors.back()->getParameters())
+        if (auto* normalised = dynamic_cast<utilities::NormalisedAudioParameter*> (parameter))
+        {
+            found[normalised->paramID] = normalised;
+            if (order != nullptr)
+                order->push_back (normalised->paramID);
+        }
+
+    return found;
+}
+} // namespace
+
+TEST (TarneloParameters, EveryEntryHasItsIdNameLabelDefaultAndSteps)
+{
+    auto layout = createParameterLayout();
+    const auto parameters = byId (layout);
+    ASSERT_EQ (parameters.size(), 42u);
+
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE (entry.id);
+        EXPECT_EQ (getParameterID (entry.parameter), entry.id);
+        const auto found = parameters.find (entry.id);
+        ASSERT_NE (found, parameters.end());
+        auto& parameter = *found->second;
+        EXPECT_EQ (parameter.getName (100), entry.name);
+        EXPECT_EQ (parameter.getLabel(), entry.label);
+        EXPECT_NEAR (parameter.getDefaultValue(), entry.normalisedDefault, 1.0e-6f);
+        EXPECT_EQ (parameter.getNumSteps(), entry.numSteps);
+    }
+}
+
+TEST (TarneloParameters, IdsOutsideTheTableAreEmpty)
+{
+    EXPECT_EQ (getParameterID (static_cast<Parameters> (42)), "");
+    EXPECT_EQ (getParameterID (static_cast<Parameters> (1000)), "");
+    EXPECT_EQ (getParameterID (static_cast<Parameters> (-1)), "");
+    EXPECT_EQ (getParameterID (Macro_8), "Macro_8");
+}
+
+TEST (TarneloParameters, TheHostSeesTheOrderOfDeclaration)
+{
+    auto layout = createParameterLayout();
+    std::vector<juce::String> order;
+    byId (layout, &order);
+    ASSERT_EQ (order.size(), 42u);
+
+    const std::vector<juce::String> head { "InputLevel", "OutputLevel", "Algorithm", "InvertCurve", "ShiftCurve", "SkewCurve",
+                                           "InvertSpread", "ShiftSpread", "SkewSpread", "PitchRange", "PitchOffset",
+                                           "Balance", "FrequencyOffset", "FrequencyRange", "EqualLoudness", "LowShelf",
+                                           "HighShelf", "FXAmount" };
+    for (size_t i = 0; i < head.size(); ++i)
+        EXPECT_EQ (order[i], head[i]) << "position " << i;
+
+    // Then the 24 of the tail in enumerator order.
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ (order[head.size() + static_cast<size_t> (i)], getParameterID (static_cast<Parameters> (CurveBoard_Solo_A + i)));
+}
+
+struct Conversion
+{
+    Parameters parameter;
+    float normalised;
+    float plain;
+    float tolerance;
+};
+
+TEST (TarneloParameters, RangesConvertAtTheirMarks)
+{
+    const Conversion conversions[] = {
+        { InputLevel, 0.5f, 0.0f, 0.01f },
+        { InputLevel, 0.25f, -10.0f, 0.01f },
+        { InputLevel, 0.0f, -60.0f, 0.0f },
+        { OutputLevel, 1.0f, 12.0f, 0.0f },
+        { LowShelf, 0.5f, 0.0f, 0.01f },
+        { HighShelf, 0.25f, -8.0f, 0.01f },
+        { FrequencyOffset, 0.5f, 0.0f, 0.0f },
+        { FrequencyOffset, 0.75f, 136.53f, 0.01f },
+        { FrequencyOffset, 0.25f, -136.53f, 0.01f },
+        { FrequencyOffset, 1.0f, 1000.0f, 0.01f },
+        { FrequencyOffset, 0.0f, -1000.0f, 0.01f },
+        { FrequencyOffset, 0.7154f, 100.0f, 0.05f },
+        { FrequencyOffset, 0.5241f, 5.0f, 0.02f },
+        { PitchOffset, 1.0f, 24.0f, 0.0f },
+        { PitchRange, 2.0f / 3.0f, 2.0f, 0.0f },
+    };
+
+    auto layout = createParameterLayout();
+    const auto parameters = byId (layout);
+
+    for (const auto& conversion : conversions)
+    {
+        SCOPED_TRACE (getParameterID (conversion.parameter) + " at " + juce::String (conversion.normalised));
+        const auto& range = parameters.at (getParameterID (conversion.parameter))->getValueRangeRef();
+        EXPECT_NEAR (range.convertFrom0To1 (conversion.normalised), conversion.plain, conversion.tolerance);
+    }
+
+    const auto& offset = parameters.at ("FrequencyOffset")->getValueRangeRef();
+    EXPECT_EQ (offset.convertTo0To1 (0.0f), 0.5f) << "no offset sits exactly in the middle";
+    EXPECT_NEAR (offset.convertTo0To1 (100.0f), 0.7154f, 1.0e-4f);
+}
+
+TEST (TarneloParameters, ValueTextsFollowTheSteps)
+{
+    auto layout = createParameterLayout();
+    const auto parameters = byId (layout);
+
+    const auto text = [&parameters] (const char* id, float normalised) {
+        return parameters.at (id)->getText (normalised, 100).toStdString();
+    };
+    EXPECT_EQ (text ("PitchOffset", 0.75f), "12.00");
+    EXPECT_EQ (text ("InputLevel", 0.5f), "0.00");
+    // Choices print their index; their names are the value strings.
+    EXPECT_EQ (text ("PitchRange", 1.0f), "3");
+    EXPECT_EQ (parameters.at ("PitchRange")->getAllValueStrings()[3], "2 Octaves");
+    EXPECT_EQ (parameters.at ("Algorithm")->getAllValueStrings(), juce::StringArray ({ "Percussive", "Mixed", "Tonal" }));
+}
