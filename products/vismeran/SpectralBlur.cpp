@@ -1,0 +1,405 @@
+#include "vismeran/SpectralBlur.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velqo::dsp::fd::fx
+{
+namespace
+{
+    constexpr int numBlurChannels = 2;
+
+    void fill (std::vector<float>& buffer, float value) noexcept
+    {
+        std::fill (buffer.begin(), buffer.end(), value);
+    }
+} // namespace
+
+//==============================================================================
+BlurClock::TransportEvents BlurClock::TransportEvents::fromTransport (const velqo::utilities::TransportState& transport) noexcept
+{
+    TransportEvents events;
+    events.positionValid = transport.isPositionValid();
+    events.startedPlaying = transport.hasStarted();
+    events.jumped = transport.hasJumped();
+    return events;
+}
+
+void BlurClock::prepare()
+{
+    numChannels = numBlurChannels;
+    stride = juce::jmax (1, setup->maxFrameBins);
+
+    const auto size = static_cast<size_t> (numChannels * stride);
+    phases.assign (size, 1.0f);
+    previousPhases.assign (size, 1.0f);
+    triggers.assign (size, 1.0f);
+    rates.assign (size, 0.0f);
+
+    reset();
+}
+
+void BlurClock::reset() noexcept
+{
+    numBins = numChannels > 0 ? juce::jlimit (0, stride, setup->frameBins) : 0;
+    fill (rates, 0.0f);
+    restart();
+}
+
+void BlurClock::restart() noexcept
+{
+    fill (phases, 1.0f);
+    fill (previousPhases, 1.0f);
+    fill (triggers, 1.0f);
+
+    // The wrap alone would miss the bins that stand still.
+    latchAll = true;
+}
+
+void BlurClock::setTransport (const TransportEvents& events) noexcept
+{
+    if (events.positionValid && (events.startedPlaying || events.jumped))
+        restart();
+}
+
+float BlurClock::getHopRate() const noexcept
+{
+    return setup->hopSize > 0 ? static_cast<float> (setup->sampleRate / setup->hopSize) : 0.0f;
+}
+
+void BlurClock::update() noexcept
+{
+    for (int channel = 0; channel < numChannels; ++channel)
+        advance (channel);
+
+    latchAll = false;
+}
+
+void BlurClock::advance (int channel) noexcept
+{
+    auto* const phase = phases.data() + channel * stride;
+    auto* const trigger = triggers.data() + channel * stride;
+    const auto* const rate = rates.data() + channel * stride;
+
+    std::fill (trigger, trigger + numBins, 0.0f);
+
+    if (numBins == 0)
+        return;
+
+    const auto hopRate = getHopRate();
+    const auto secondsPerHop = setup->sampleRate > 0.0 ? static_cast<double> (setup->hopSize) / setup->sampleRate : 0.0;
+
+    auto referenceRate = rate[0];
+    auto referencePhase = phase[0];
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        const auto r = rate[k];
+
+        if (! (r > 0.0f))
+            continue;
+
+        if (r >= hopRate)
+        {
+            phase[k] = 1.0f;
+            trigger[k] = 1.0f;
+            continue;
+        }
+
+        auto increment = static_cast<float> (secondsPerHop * static_cast<double> (r));
+        auto next = phase[k] + increment;
+
+        if (r != referenceRate)
+        {
+            referenceRate = r;
+            referencePhase = phase[k];
+        }
+        else
+        {
+            // Same rate as the run's first bin: catch up with it the shorter
+            // way round the cycle, or, within one step, land exactly on its
+            // new phase so that both wrap in the same frame from then on.
+            const auto difference = referencePhase - phase[k];
+
+            if (std::abs (difference) > increment)
+                next = phase[k] + increment * ((difference <= -0.5f || (difference > 0.0f && difference <= 0.5f)) ? 2.0f : 0.5f);
+            else
+                next = referencePhase + increment;
+        }
+
+        if (next >= 1.0f || next < 0.0f)
+        {
+            next -= std::floor (next);
+            trigger[k] = 1.0f;
+        }
+
+        phase[k] = next;
+    }
+
+    if (latchAll)
+        std::fill (trigger, trigger + numBins, 1.0f);
+
+    std::copy (phase, phase + numBins, previousPhases.data() + channel * stride);
+}
+
+//==============================================================================
+SpectralBlur::SpectralBlur (const SpectralProcessingSetup& setupToUse) noexcept
+    : setup (&setupToUse), clock (setupToUse)
+{
+}
+
+void SpectralBlur::prepare()
+{
+    numChannels = numBlurChannels;
+    binStride = juce::jmax (1, setup->maxFrameBins);
+    slotStride = juce::jmax (1, setup->maxFftBins);
+
+    const auto bins = static_cast<size_t> (numChannels * binStride);
+    const auto slots = static_cast<size_t> (numChannels * slotStride);
+
+    for (auto* buffer : { &blurTimes, &dryMask, &olderResidual, &newerResidual })
+        buffer->assign (bins, 0.0f);
+
+    for (auto* buffer : { &olderAmplitude, &newerAmplitude, &olderFrequency, &newerFrequency })
+        buffer->assign (slots, 0.0f);
+
+    numBlurTimes = 0;
+    clock.prepare();
+    reset();
+}
+
+void SpectralBlur::reset() noexcept
+{
+    if (numChannels == 0)
+        return;
+
+    clock.reset();
+    numBins = clock.getNumBins();
+
+    // The bins of the old set-up stood for other frequencies; the peak slots
+    // keep theirs.
+    fill (olderResidual, 0.0f);
+    fill (newerResidual, 0.0f);
+    fill (olderAmplitude, 0.0f);
+
+    applyBlurTimes();
+}
+
+void SpectralBlur::lightReset() noexcept
+{
+    if (numChannels == 0)
+        return;
+
+    clock.restart();
+    fill (olderAmplitude, 0.0f);
+}
+
+void SpectralBlur::setBlurTimes (const juce::dsp::AudioBlock<const float>& times, float maxTime) noexcept
+{
+    maximumTime = maxTime;
+
+    if (numChannels == 0)
+        return;
+
+    const auto length = static_cast<int> (times.getNumSamples());
+    const auto channels = juce::jmin (numChannels, static_cast<int> (times.getNumChannels()));
+    numBlurTimes = juce::jmin (length, binStride);
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const auto* const source = times.getChannelPointer (static_cast<size_t> (channel));
+        auto* const destination = plane (blurTimes, channel, binStride);
+
+        for (int i = 0; i < numBlurTimes; ++i)
+            destination[i] = source[static_cast<juce::int64> (i) * length / numBlurTimes];
+    }
+
+    applyBlurTimes();
+}
+
+void SpectralBlur::applyBlurTimes() noexcept
+{
+    const auto hopSeconds = setup->sampleRate > 0.0 ? static_cast<double> (setup->hopSize) / setup->sampleRate : 0.0;
+    const auto hopRate = clock.getHopRate();
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto* const times = plane (blurTimes, channel, binStride);
+        auto* const mask = plane (dryMask, channel, binStride);
+        auto* const rates = clock.getRates (channel);
+
+        for (int k = 0; k < numBins; ++k)
+        {
+            auto t = 0.0;
+
+            if (numBlurTimes > 0)
+                t = static_cast<double> (times[static_cast<juce::int64> (k) * numBlurTimes / numBins]);
+
+            if (std::isnan (t))
+                t = 0.0;
+
+            mask[k] = t > hopSeconds ? 1.0f : 0.0f;
+
+            if (t >= static_cast<double> (maximumTime))
+                rates[k] = 0.0f;
+            else if (t > hopSeconds)
+                rates[k] = static_cast<float> (1.0 / t);
+            else
+                rates[k] = hopRate;
+        }
+    }
+}
+
+void SpectralBlur::setGain (float decibels) noexcept
+{
+    gain = decibels <= -100.0f ? 0.0f : std::pow (10.0f, decibels / 20.0f);
+}
+
+float SpectralBlur::envelopeAt (float amount, float phase) noexcept
+{
+    const auto depth = std::abs (amount);
+    auto level = 1.0f;
+
+    if (depth > 0.75f)
+    {
+        const auto power = (depth - 0.75f) * 3.0f * 4.0f + 1.0f;
+        level = std::pow (amount > 0.0f ? phase : 1.0f - phase, power);
+    }
+    else
+    {
+        const auto floor = 1.0f - std::min (depth, 0.75f) * 4.0f / 3.0f;
+        const auto g = floor * floor;
+        level = amount > 0.0f ? phase + g * (1.0f - phase) : g * phase + (1.0f - phase);
+    }
+
+    return level * std::pow (10.0f, 3.0f * depth / 20.0f);
+}
+
+void SpectralBlur::process (PhaseVocoder& frame) noexcept
+{
+    if (numChannels == 0 || numBins == 0)
+        return;
+
+    clock.update();
+
+    const auto channels = juce::jmin (numChannels, PhaseVocoder::numChannels);
+
+    for (int channel = 0; channel < channels; ++channel)
+        latch (frame, channel);
+
+    frame.clearPeaks();
+
+    for (int channel = 0; channel < channels; ++channel)
+        render (frame, channel);
+}
+
+void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
+{
+    const auto residualBlock = frame.getResidual();
+    const auto bins = juce::jmin (numBins, static_cast<int> (residualBlock.getNumSamples()));
+    const auto slots = juce::jmin (frame.getNumPeakSlots(), slotStride);
+    const auto slotsPerBin = slots / numBins;
+    const auto* const residual = residualBlock.getChannelPointer (static_cast<size_t> (channel));
+    const auto* const amplitudes = frame.getPartialAmplitudes (channel);
+    const auto* const frequencies = frame.getPartialFrequencies (channel);
+    const auto* const trigger = clock.getTriggers (channel);
+
+    auto* const residualOld = plane (olderResidual, channel, binStride);
+    auto* const residualNew = plane (newerResidual, channel, binStride);
+    auto* const amplitudeOld = plane (olderAmplitude, channel, slotStride);
+    auto* const amplitudeNew = plane (newerAmplitude, channel, slotStride);
+    auto* const frequencyOld = plane (olderFrequency, channel, slotStride);
+    auto* const frequencyNew = plane (newerFrequency, channel, slotStride);
+
+    for (int k = 0; k < bins; ++k)
+    {
+        if (! (trigger[k] > 0.0f))
+            continue;
+
+        residualOld[k] = residualNew[k];
+        residualNew[k] = residual[k];
+
+        for (int j = k * slotsPerBin, end = j + slotsPerBin; j < end; ++j)
+        {
+            const auto held = amplitudeNew[j];
+            const auto current = amplitudes[j];
+            amplitudeOld[j] = held;
+            amplitudeNew[j] = current;
+
+            if (held <= 0.0f)
+            {
+                // A new peak starts at its own frequency, without a glide.
+                if (current > 0.0f)
+                    frequencyOld[j] = frequencyNew[j] = frequencies[j];
+            }
+            else
+            {
+                // A vanishing peak fades out at its last frequency.
+                frequencyOld[j] = frequencyNew[j];
+
+                if (current > 0.0f)
+                    frequencyNew[j] = frequencies[j];
+            }
+        }
+    }
+}
+
+void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
+{
+    const auto residualBlock = frame.getResidual();
+    const auto bins = juce::jmin (numBins, static_cast<int> (residualBlock.getNumSamples()));
+    const auto slots = juce::jmin (frame.getNumPeakSlots(), slotStride);
+    const auto slotsPerBin = slots / numBins;
+    auto* const residual = residualBlock.getChannelPointer (static_cast<size_t> (channel));
+    const auto* const phase = clock.getPhases (channel);
+    const auto* const mask = getDryMask (channel);
+
+    auto* residualFrom = plane (olderResidual, channel, binStride);
+    auto* residualTo = plane (newerResidual, channel, binStride);
+    auto* amplitudeFrom = plane (olderAmplitude, channel, slotStride);
+    auto* amplitudeTo = plane (newerAmplitude, channel, slotStride);
+    auto* frequencyFrom = plane (olderFrequency, channel, slotStride);
+    auto* frequencyTo = plane (newerFrequency, channel, slotStride);
+
+    if (freeze)
+    {
+        residualFrom = residualTo;
+        amplitudeFrom = amplitudeTo;
+        frequencyFrom = frequencyTo;
+    }
+    else if (! direction)
+    {
+        std::swap (residualFrom, residualTo);
+        std::swap (amplitudeFrom, amplitudeTo);
+        std::swap (frequencyFrom, frequencyTo);
+    }
+
+    const auto shaped = envelope != 0.0f;
+
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto p = phase[k];
+        const auto level = gain * mask[k] * (shaped ? envelopeAt (envelope, p) : 1.0f);
+
+        residual[k] = (residualFrom[k] * (1.0f - p) + residualTo[k] * p) * level;
+
+        if (! (mask[k] > 0.0f) || ! (level > 0.0f))
+            continue;
+
+        for (int j = k * slotsPerBin, end = j + slotsPerBin; j < end; ++j)
+        {
+            const auto a = amplitudeFrom[j];
+            const auto b = amplitudeTo[j];
+
+            if (a > 0.0f || b > 0.0f)
+            {
+                const auto amplitude = (a + (b - a) * p) * level;
+
+                if (amplitude > 0.0f)
+                    frame.enterPeak (channel, j, amplitude,
+                                     frequencyFrom[j] + (frequencyTo[j] - frequencyFrom[j]) * p);
+            }
+        }
+    }
+}
+} // namespace velqo::dsp::fd::fx
