@@ -419,12 +419,27 @@ TEST_P (ProductHostTest, ThePresetsAreTheHostsPrograms)
     auto listing = velqo::test::loadVst3 (GetParam().getBundle(), sampleRate, blockSize);
     ASSERT_NE (listing, nullptr);
 
-    // Default and the two presets, with room for more.
+    // The built-in programs come first: the framework's Default, or in Umbrax
+    // its six templates, which replace it.
+    const std::vector<std::pair<juce::String, juce::String>> builtIns =
+        juce::String (GetParam().name) == "Umbrax"
+            ? std::vector<std::pair<juce::String, juce::String>> { { "LennarDigital | Sylenth1", "Sylenth1" },
+                                                                   { "MOOG | Minitaur", "Minitaur" },
+                                                                   { "Templates | Blank", "Blank" },
+                                                                   { "Templates | Standard MIDI", "Standard MIDI" },
+                                                                   { "Templates | Umbraxphonic", "Umbraxphonic" },
+                                                                   { "Yamaha | Reface CS", "Reface CS" } }
+            : std::vector<std::pair<juce::String, juce::String>> { { "Default", "Default" } };
+    const auto calm = static_cast<int> (builtIns.size());
+    const auto deep = calm + 1;
+
+    // The built-ins and the two presets, with room for more.
     EXPECT_EQ (listing->getNumPrograms(), 128);
-    EXPECT_EQ (listing->getProgramName (0), "Default");
-    EXPECT_EQ (listing->getProgramName (1), "Calm");
-    EXPECT_EQ (listing->getProgramName (2), "Bass | Deep");
-    EXPECT_EQ (listing->getProgramName (3), "Empty");
+    for (size_t i = 0; i < builtIns.size(); ++i)
+        EXPECT_EQ (listing->getProgramName (static_cast<int> (i)), builtIns[i].first);
+    EXPECT_EQ (listing->getProgramName (calm), "Calm");
+    EXPECT_EQ (listing->getProgramName (deep), "Bass | Deep");
+    EXPECT_EQ (listing->getProgramName (deep + 1), "Empty");
     EXPECT_EQ (listing->getProgramName (127), "Empty");
 
     const auto activePatch = [&listing] {
@@ -437,15 +452,15 @@ TEST_P (ProductHostTest, ThePresetsAreTheHostsPrograms)
         return std::pair { patch->getStringAttribute ("displayName"), off->getDoubleAttribute ("value", -1.0) };
     };
 
-    listing->setCurrentProgram (2);
+    listing->setCurrentProgram (deep);
     EXPECT_EQ (activePatch(), (std::pair<juce::String, double> { "Deep", 1.0 }));
-    listing->setCurrentProgram (1);
+    listing->setCurrentProgram (calm);
     EXPECT_EQ (activePatch(), (std::pair<juce::String, double> { "Calm", 0.0 }));
 
     // Past the list: the first entry.
-    listing->setCurrentProgram (2);
+    listing->setCurrentProgram (deep);
     listing->setCurrentProgram (100);
-    EXPECT_EQ (activePatch(), (std::pair<juce::String, double> { "Default", 0.0 }));
+    EXPECT_EQ (activePatch(), (std::pair<juce::String, double> { builtIns.front().second, 0.0 }));
 }
 
 INSTANTIATE_TEST_SUITE_P (Products, ProductHostTest, ::testing::ValuesIn (products),

@@ -1,9 +1,18 @@
 #include "dsp/curves/CurveSampler.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace velqo::dsp
 {
+namespace
+{
+    bool sameCurve (const velqo::utilities::Curve& a, const velqo::utilities::Curve& b) noexcept
+    {
+        return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (a[0])) == 0;
+    }
+} // namespace
+
 void CurveSampler::prepare()
 {
     if (! isPrepared())
@@ -15,6 +24,23 @@ void CurveSampler::prepare()
 
     table.clear();
     output.clear();
+    sampledCurves = {};
+}
+
+void CurveSampler::setPositionMap (PositionMap newPositionMap)
+{
+    positionMap = std::move (newPositionMap);
+
+    // The map is fixed between preparations: read it once per position here
+    // rather than on every pass of the audio thread.
+    positions.resize (positionMap ? static_cast<size_t> (numPoints) : 0u);
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        const auto x = positionMap (static_cast<float> (i) / static_cast<float> (numPoints - 1));
+        positions[i] = std::isnan (x) ? 0.0f : x;
+    }
+
+    sampledCurves = {};
 }
 
 void CurveSampler::evaluateCurve (const velqo::utilities::Curve& curve, int channel) noexcept
@@ -22,17 +48,20 @@ void CurveSampler::evaluateCurve (const velqo::utilities::Curve& curve, int chan
     if (curve.size() < 2 || channel < 0 || channel >= numChannels || ! isPrepared())
         return;
 
+    // Most blocks bring the same curve again: its samples are still there.
+    auto& sampled = sampledCurves[static_cast<size_t> (channel)];
+    if (sampled.has_value() && sameCurve (*sampled, curve))
+        return;
+    sampled = curve;
+
     auto* values = table.getWritePointer (channel);
     const auto last = curve.size() - 1;
     std::size_t segment = 1;
 
     for (int i = 0; i < numPoints; ++i)
     {
-        const auto position = static_cast<float> (i) / static_cast<float> (numPoints - 1);
-        auto x = positionMap ? positionMap (position) : position;
-
-        if (std::isnan (x))
-            x = 0.0f;
+        const auto x = positions.empty() ? static_cast<float> (i) / static_cast<float> (numPoints - 1)
+                                         : positions[static_cast<size_t> (i)];
 
         while (segment < last && x > curve[segment].x)
             ++segment;

@@ -5,8 +5,11 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace velqo::dsp
 {
@@ -36,7 +39,8 @@ public:
 
     /** Set before processing starts. [message thread] */
     void setBlockProcessor (BlockProcessor newBlockProcessor) { blockProcessor = std::move (newBlockProcessor); }
-    void setPositionMap (PositionMap newPositionMap) { positionMap = std::move (newPositionMap); }
+    /** Evaluates the map at every table position once, here. [message thread] */
+    void setPositionMap (PositionMap newPositionMap);
 
     /** Samples a curve into one channel in one pass over its points; a curve
         of fewer than two points (or a channel out of range, or an unprepared
@@ -55,6 +59,8 @@ public:
 private:
     BlockProcessor blockProcessor;
     PositionMap positionMap;
+    std::vector<float> positions;
+    std::array<std::optional<velqo::utilities::Curve>, numChannels> sampledCurves;
     juce::AudioBuffer<float> table;
     juce::AudioBuffer<float> output;
     juce::dsp::AudioBlock<float> outputBlock;

@@ -256,6 +256,33 @@ TEST_F (CurveSamplerTest, AppliesTheBlockProcessorOnceToFreshValues)
     });
 }
 
+TEST_F (CurveSamplerTest, ACurveSampledAgainKeepsItsValuesAndAChangeOrANewMapTakesEffect)
+{
+    const Curve low { { 0.0f, 0.25f }, { 1.0f, 0.25f } };
+    const Curve ramp { { 0.0f, 0.0f }, { 1.0f, 1.0f } };
+
+    withoutAllocations ([&]
+    {
+        sampler.evaluateCurve (low, 0);
+        sampler.evaluateCurve (low, 0);
+        EXPECT_FLOAT_EQ (sampler.getSampledValue (0, 2000), 0.25f);
+
+        sampler.evaluateCurve (ramp, 0);
+        EXPECT_NEAR (sampler.getSampledValue (0, 2000), 2000.0f / 4095.0f, 1.0e-6f);
+        sampler.evaluateCurve (low, 0);
+        EXPECT_FLOAT_EQ (sampler.getSampledValue (0, 2000), 0.25f) << "back to the first curve";
+    });
+
+    sampler.evaluateCurve (ramp, 1);
+    sampler.setPositionMap ([] (float p) { return p * 0.5f; });
+    sampler.evaluateCurve (ramp, 1);
+    EXPECT_NEAR (sampler.getSampledValue (1, 4095), 0.5f, 1.0e-6f) << "the same curve, read through the new map";
+
+    sampler.prepare();
+    sampler.evaluateCurve (ramp, 1);
+    EXPECT_NEAR (sampler.getSampledValue (1, 4095), 0.5f, 1.0e-6f) << "a cleared table is filled again";
+}
+
 TEST (CurveSampler, IgnoresBadChannelsAndAnUnpreparedTable)
 {
     CurveSampler sampler;
