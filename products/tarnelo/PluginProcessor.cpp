@@ -10,7 +10,6 @@
 #include "common/parameters/CommonParameters.h"
 #include "common/parameters/CurveBoardState.h"
 
-#include <stdexcept>
 
 namespace
 {
@@ -100,10 +99,11 @@ juce::AudioProcessorEditor* VELQOAudioProcessor::createEditor()
 
 int VELQOAudioProcessor::readResolution() const
 {
+    // The range keeps the choice within 0..2; were it ever outside, an
+    // exception here would reach the host from its audio thread.
     const auto resolution = getChoice (Algorithm);
-    if (resolution < 0 || resolution > 2)
-        throw std::runtime_error ("Bad enum index");
-    return resolution;
+    jassert (resolution >= 0 && resolution <= 2);
+    return juce::jlimit (0, 2, resolution);
 }
 
 void VELQOAudioProcessor::prepareResources (bool, bool, bool, bool)
