@@ -1,5 +1,6 @@
 #include "Parameters.h"
 
+#include "core/parameters/AudioParameterValueTree.h"
 #include "core/parameters/NormalisedAudioParameter.h"
 
 #include <gtest/gtest.h>
@@ -58,32 +59,11 @@ std::map<juce::String, utilities::NormalisedAudioParameter*> byId (utilities::Au
 {
     std::map<juce::String, utilities::NormalisedAudioParameter*> found;
 
-    // A bare processor owns the layout's parameters, as the base does.
-    struct Collector : juce::AudioProcessor
-    {
-        Collector() = default;
-        const juce::String getName() const override { return {}; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    };
-
-    // Kept for the test program's life: the parameters live in them.
-    static std::vector<std::unique_ptr<Collector>> processors;
+    // A bare processor owns the layout's parameters, as the base does; both
+    // are kept for the test program's life.
+    static std::vector<std::unique_ptr<utilities::AudioParameterValueTree::DummyAudioProcessor>> processors;
     static std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState>> states;
-    processors.push_back (std::make_unique<Collector>());
+    processors.push_back (std::make_unique<utilities::AudioParameterValueTree::DummyAudioProcessor>());
     states.push_back (std::make_unique<juce::AudioProcessorValueTreeState> (*processors.back(), nullptr, "p", std::move (layout.hostParameters)));
 
     for (auto* parameter : processors.back()->getParameters())
