@@ -1,7 +1,458 @@
 #include "PluginProcessor.h"
 
 #include "common/ProductIdentity.h"
+#include "common/parameters/CommonParameters.h"
+#include "common/parameters/CurveBoardState.h"
+#include "common/tempo/BlurCurveValues.h"
+#include "core/state/Identifiers.h"
+#include "core/state/StateTree.h"
+#include "dsp/curves/CurveOperations.h"
+#include "vismeran/VismeranState.h"
 
-VELQOAudioProcessor::VELQOAudioProcessor() : PassThroughProduct (velqo::products::makeProductIdentity()) {}
+#include <cmath>
+#include <stdexcept>
+
+namespace
+{
+using namespace velqo;
+
+/** The note a fresh curve stands for at every frequency: a regular eighth. */
+constexpr int defaultNoteIndex = 3 * static_cast<int> (utilities::BPMDivision::Eighth) + static_cast<int> (utilities::BPMType::Regular);
+
+/** Closer points than this are merged when a tempo change moves the curves. */
+constexpr float minimumPointDistance = 0.02f;
+
+/** The random-phase stage makes up for the level its incoherent sum loses. */
+const float randomPhaseGain = std::pow (10.0f, 3.0f / 20.0f);
+
+const juce::Identifier gridTypeKeys[] { velqo::curveGridRegular, velqo::curveGridTriplet, velqo::curveGridDotted };
+
+std::array<utilities::NormalisedAudioParameter*, 4> soloParameters (utilities::ParameterManager& parameters)
+{
+    return { parameters.getParameter (CurveBoard_Solo_A), parameters.getParameter (CurveBoard_Solo_B),
+             parameters.getParameter (CurveBoard_Solo_C), parameters.getParameter (CurveBoard_Solo_D) };
+}
+
+/** A curve with two points at one x is drawn in steps; thinning must then
+    keep its steps whole. */
+bool isStaircase (const utilities::Curve& curve) noexcept
+{
+    for (size_t i = 1; i < curve.size(); ++i)
+        if (curve[i].x == curve[i - 1].x)
+            return true;
+
+    return false;
+}
+
+} // namespace
+
+float VELQOAudioProcessor::clipSoftly (float x) noexcept
+{
+    constexpr float third = 1.0f / 3.0f;
+    const auto magnitude = std::abs (x);
+
+    if (magnitude < third)
+        return x;
+
+    if (magnitude < 4.0f * third)
+    {
+        const auto d = magnitude - third;
+        return std::copysign (d - d * d * d * third + third, x);
+    }
+
+    return std::copysign (1.0f, x);
+}
+
+VELQOAudioProcessor::VELQOAudioProcessor()
+    : VELQOAudioProcessorBase (products::makeProductIdentity(),
+                               createParameterLayout(),
+                               products::getParameterIds<Parameters> (numParameters),
+                               addVismeranSettings,
+                               upgradeVismeranState,
+                               keepVismeranLiveSettings,
+                               products::getMacroIds(),
+                               products::getModulatorAmountIds(),
+                               juce::String (products::bypassModulationId),
+                               juce::String (products::globalModulationAmountId),
+                               velqo::holdModulation,
+                               makeBusesProperties())
+{
+    bindParameterManager (getParameterManager());
+    curveBoard = getOrCreateStateChild (velqo::curveBoard, [] {
+        return products::makeCurveBoardState (products::makeFlatCurve (noteIndexToStored (defaultNoteIndex)));
+    });
+
+    auto globalSettings = utilities::getGlobalSettings (getStateTree());
+    bindParameterLock ({ velqo::getParameterID (InputLevel), globalSettings.getPropertyAsValue (velqo::inputLevelLock, nullptr) });
+    bindParameterLock ({ velqo::getParameterID (OutputLevel), globalSettings.getPropertyAsValue (velqo::outputLevelLock, nullptr) });
+    bindParameterLock ({ velqo::getParameterID (Algorithm), globalSettings.getPropertyAsValue (velqo::algorithmLock, nullptr) });
+
+    chain.getManager().onSetupChanged = [this] { resetAfterSetupChange(); };
+
+    auto& parameters = getParameterManager();
+    // Empty curves read as blur time 0: dry at every frequency.
+    curves = std::make_unique<products::SpectralCurves> (soloParameters (parameters),
+                                                         parameters.getParameter (CurveBoard_Position_X),
+                                                         parameters.getParameter (CurveBoard_Position_Y),
+                                                         products::makeFlatCurve (0.0f));
+    curves->getSampler().setBlockProcessor ([] (juce::dsp::AudioBlock<float>& block) {
+        for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+        {
+            auto* values = block.getChannelPointer (channel);
+            for (size_t i = 0; i < block.getNumSamples(); ++i)
+                values[i] = curveValueToBlurTime (juce::jlimit (0.0f, 1.0f, values[i]), maxBlurTime, false);
+        }
+    });
+
+    getTransportState().tempoChanged = [this] { handleTempoChange(); };
+    watchSettings();
+
+    for (const auto parameter : { InvertCurve, ShiftCurve, SkewCurve, DryWet, CurveBoard_Position_X,
+                                  CurveBoard_Position_Y, Envelope, PitchShift })
+        parameters.setRandomisable (velqo::getParameterID (parameter), true);
+
+    getStateManager().clearUndoHistory();
+}
+
+VELQOAudioProcessor::~VELQOAudioProcessor()
+{
+    getTransportState().tempoChanged = nullptr;
+}
+
+juce::AudioProcessorEditor* VELQOAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+void VELQOAudioProcessor::watchSettings()
+{
+    for (size_t i = 0; i < gridTypeAttachments.size(); ++i)
+    {
+        auto node = getOrCreateStateChild (gridTypeKeys[i]);
+        gridTypeSwitches[i].store (isSettingOn (node));
+
+        if (! node.isValid())
+            continue;
+
+        gridTypeAttachments[i] = makeValueAttachment (node.getPropertyAsValue (velqo::value, nullptr));
+        gridTypeAttachments[i]->callback = [this, i] (const juce::var& stored) {
+            gridTypeSwitches[i].store (static_cast<double> (stored) == 1.0);
+        };
+    }
+}
+
+VELQOAudioProcessor::GridTypes VELQOAudioProcessor::readGridTypes() const
+{
+    return { gridTypeSwitches[0].load(), gridTypeSwitches[1].load(), gridTypeSwitches[2].load() };
+}
+
+int VELQOAudioProcessor::readResolution() const
+{
+    const auto resolution = getChoice (Algorithm);
+    if (resolution < 0 || resolution > 2)
+        throw std::runtime_error ("Bad enum index");
+    return resolution;
+}
+
+int VELQOAudioProcessor::getLushSize() const noexcept
+{
+    return chain.getSetup().sampleRate > 48000.0 ? 2 * lushSize : lushSize;
+}
+
+float VELQOAudioProcessor::storedToCurveValue (float stored) noexcept
+{
+    return velqo::storedToCurveValue (stored, utilities::getTempoOffAudioThread (getTransportState()), maxBlurTime);
+}
+
+//==============================================================================
+void VELQOAudioProcessor::prepareResources (bool, bool, bool, bool)
+{
+    getParameterManager().updateModulation();
+
+    const auto rate = getSampleRateValue();
+    mute.prepare (rate);
+
+    curves->prepare();
+    curves->setStepMode (isSettingOn (getOrCreateStateChild (velqo::curveStepEnabled)));
+
+    // The state may have changed while the attachments' messages wait.
+    for (size_t i = 0; i < gridTypeSwitches.size(); ++i)
+        gridTypeSwitches[i].store (isSettingOn (getOrCreateStateChild (gridTypeKeys[i])));
+
+    // The set-up comes first: the grid leaves out lengths below its hop.
+    const products::BlurSpectralChain::Format format { rate, getMaxBlockSize(), getNumMainInputChannels(),
+                                                        getNumMainOutputChannels() };
+    if (isOn (LushMode))
+        chain.prepareBySize (format, rate > 48000.0 ? 2 * lushSize : lushSize, lushOverlap);
+    else
+        chain.prepareByResolution (format, readResolution(), false);
+
+    lush = ! chain.getSetup().isResolutionMode;
+    blur.prepare();
+    pitchShift.prepare (2);
+    pitchShift.setSemitones (0.0f);
+    semitonesApplied = false;
+    blurTimesApplied = false;
+
+    for (size_t channel = 0; channel < lowPass.size(); ++channel)
+    {
+        lowPass[channel].prepare (rate);
+        highPass[channel].prepare (rate);
+    }
+
+    storeSetupLengths();
+
+    const auto types = readGridTypes();
+    const auto tempo = utilities::getTempoOffAudioThread (getTransportState());
+
+    if (types.any())
+    {
+        audioTempoGrid.build (tempo, tempoGridList, types.regular, types.triplet, types.dotted, -1.0, false);
+        auto values = tempoGridList;
+        makeBlurGridValues (values, maxBlurTime, static_cast<double> (chain.getSetup().hopSeconds));
+        publishGrid (values);
+    }
+    else
+    {
+        curves->getGrid().setGrid (nullptr);
+        audioGridValues.clear();
+        gridValuesForMessageThread.push (audioGridValues);
+    }
+
+    curves->pushCurves (products::readCurveBoardCurves (getOrCreateStateChild (velqo::curveBoard),
+                                                        [this] (float stored) { return storedToCurveValue (stored); }));
+
+    const auto nyquist = static_cast<float> (rate * 0.5);
+    curves->getSampler().setPositionMap ([nyquist] (float fraction) {
+        return utilities::normaliseLog (fraction * nyquist, 50.0f, 20000.0f);
+    });
+
+    setLatency (chain.getSetup().fftSize);
+}
+
+void VELQOAudioProcessor::storeSetupLengths() noexcept
+{
+    const auto& setup = chain.getSetup();
+    frameLengthMs.store (setup.sampleRate > 0.0 ? static_cast<float> (setup.fftSize * 1000.0 / setup.sampleRate) : 0.0f);
+    hopLengthMs.store (setup.hopMs);
+}
+
+void VELQOAudioProcessor::resetAfterSetupChange() noexcept
+{
+    chain.reset();
+    blur.reset();
+    pitchShift.reset();
+    semitonesApplied = false;
+    storeSetupLengths();
+    lush = ! chain.getSetup().isResolutionMode;
+    setLatency (chain.getSetup().fftSize);
+}
+
+void VELQOAudioProcessor::publishGrid (const utilities::CurveGrid& values) noexcept
+{
+    curves->getGrid().setGrid (&values);
+    audioGridValues = values;
+    gridValuesForMessageThread.push (values);
+}
+
+//==============================================================================
+void VELQOAudioProcessor::handleTempoChange() noexcept
+{
+    if (! curves->getGrid().isEnabled())
+        return;
+
+    const auto types = readGridTypes();
+    const auto tempo = getTransportState().getEffectiveBPM();
+
+    // Every point goes to the note it stood for in the grid it was snapped to.
+    const auto previousGrid = audioTempoGrid;
+    audioTempoGrid.build (tempo, tempoGridList, types.regular, types.triplet, types.dotted, maxBlurTime, true);
+    auto values = tempoGridList;
+    makeBlurGridValues (values, maxBlurTime, static_cast<double> (chain.getSetup().hopSeconds));
+
+    auto& bank = curves->getBank();
+    for (size_t i = 0; i < dsp::CurveBank::numCurves; ++i)
+    {
+        auto curve = bank.getCurrentCurve (i);
+        bank.getInput (i).tryPull (curve);
+        resnapCurveToTempo (curve, previousGrid, tempo, values, maxBlurTime);
+        bank.push (i, utilities::thinCurve (curve, isStaircase (curve), minimumPointDistance));
+    }
+
+    publishGrid (values);
+    gridChanged.store (true);
+}
+
+void VELQOAudioProcessor::updateParameters()
+{
+    getParameterManager().updateModulation();
+
+    // Taken before the frames move the tracker's position within the block.
+    blur.setTransport (dsp::fd::fx::BlurClock::TransportEvents::fromTransport (getTransportState()));
+
+    auto& spectralManager = chain.getManager();
+    if (isOn (LushMode))
+        spectralManager.requestSize (getLushSize(), lushOverlap);
+    else
+        spectralManager.requestResolution (readResolution(), false);
+
+    const auto solo = isOn (CurveBoard_Solo_A) || isOn (CurveBoard_Solo_B) || isOn (CurveBoard_Solo_C) || isOn (CurveBoard_Solo_D);
+    curves->update ({ getValue (InvertCurve), getValue (ShiftCurve), getValue (SkewCurve),
+                     getValue (InvertSpread), getValue (ShiftSpread), getValue (SkewSpread) },
+                   solo);
+    applyBlurTimes();
+
+    blur.setGain (getValue (Gain));
+    blur.setEnvelope (getValue (Envelope));
+    blur.setDirection (isOn (Direction));
+    blur.setFreeze (isOn (Freeze));
+
+    const auto semitones = getValue (PitchShift);
+    if (! semitonesApplied || semitones != appliedSemitones)
+    {
+        pitchShift.setSemitones (semitones);
+        appliedSemitones = semitones;
+        semitonesApplied = true;
+    }
+
+    updateFilters();
+
+    const auto gains = mute.update (spectralManager.isChangePending(), getValue (InputLevel), getValue (OutputLevel),
+                                    getCurrentBlockSize());
+    setInputGain (gains.input);
+    setOutputGain (gains.output);
+    mix = getValue (DryWet);
+}
+
+void VELQOAudioProcessor::applyBlurTimes() noexcept
+{
+    // Turning 2 x 4096 curve values into times costs a power each: only when
+    // the curves moved.
+    const auto& curve = curves->getMixedCurve();
+    const auto& spread = curves->getMixedSpread();
+
+    if (blurTimesApplied && curve == appliedCurve && spread == appliedSpread)
+        return;
+
+    const auto times = curves->getSampledBlock();
+    blur.setBlurTimes (juce::dsp::AudioBlock<const float> (times), maxBlurTime);
+    appliedCurve = curve;
+    appliedSpread = spread;
+    blurTimesApplied = true;
+}
+
+void VELQOAudioProcessor::updateFilters() noexcept
+{
+    const auto rate = static_cast<double> (lowPass[0].getSampleRate());
+    const auto lowCoefficient = dsp::OnePoleFilter::coefficientForCutoff (dsp::OnePoleFilter::cutoffForControl (getValue (LowPass), rate), rate);
+    const auto highCoefficient = dsp::OnePoleFilter::coefficientForCutoff (dsp::OnePoleFilter::cutoffForControl (getValue (HighPass), rate), rate);
+
+    for (size_t channel = 0; channel < lowPass.size(); ++channel)
+    {
+        lowPass[channel].setTarget (lowCoefficient);
+        highPass[channel].setTarget (highCoefficient);
+    }
+}
+
+//==============================================================================
+void VELQOAudioProcessor::FrameEffects::process (velqo::dsp::fd::PhaseVocoder& frame) noexcept
+{
+    owner.blur.process (frame);
+    owner.pitchShift.process (frame);
+}
+
+void VELQOAudioProcessor::FrameEffects::beforeInverse (velqo::dsp::fd::PhaseVocoder& frame) noexcept
+{
+    if (owner.lush)
+        owner.randomisePhases (frame);
+}
+
+VELQOAudioProcessor::PhaseTable::PhaseTable()
+{
+    constexpr auto pi = juce::MathConstants<double>::pi;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto phase = 2.0 * pi * static_cast<double> (i) / static_cast<double> (size) - pi;
+        cosine[i] = static_cast<float> (std::cos (phase));
+        sine[i] = static_cast<float> (std::sin (phase));
+    }
+}
+
+void VELQOAudioProcessor::randomisePhases (velqo::dsp::fd::PhaseVocoder& frame) noexcept
+{
+    auto spectrum = frame.getFrameSpectrum();
+    const auto pairs = chain.getSetup().frameSize / 2;
+    const auto channels = juce::jmin (chain.getNumOutputChannels(), static_cast<int> (spectrum.getNumChannels()));
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        auto* values = spectrum.getChannelPointer (static_cast<size_t> (channel));
+
+        for (int k = 0; k < pairs; ++k)
+        {
+            const auto re = values[2 * k], im = values[2 * k + 1];
+            const auto magnitude = std::sqrt (re * re + im * im) * randomPhaseGain;
+
+            // A uniform phase in [-pi, pi), in steps of 1/4096 of a cycle.
+            const auto index = static_cast<size_t> (random.nextInt (static_cast<int> (PhaseTable::size)));
+            values[2 * k] = magnitude * phaseTable.cosine[index];
+            values[2 * k + 1] = magnitude * phaseTable.sine[index];
+        }
+
+        values[1] = 0.0f;
+    }
+}
+
+void VELQOAudioProcessor::processAudio (juce::AudioBuffer<float>& mainBlock, juce::MidiBuffer&)
+{
+    dspResetDone = false;
+    chain.process (mainBlock, getTransportState(), effects);
+
+    const auto channels = juce::jmin (static_cast<int> (lowPass.size()), getNumMainOutputChannels(), mainBlock.getNumChannels());
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        auto& low = lowPass[static_cast<size_t> (channel)];
+        auto& high = highPass[static_cast<size_t> (channel)];
+        auto* samples = mainBlock.getWritePointer (channel);
+
+        for (int i = 0; i < mainBlock.getNumSamples(); ++i)
+            samples[i] = clipSoftly (high.processHighPass (low.processLowPass (samples[i])));
+    }
+}
+
+void VELQOAudioProcessor::processAudioBypassed()
+{
+    // Once per bypass: the history is stale by the time processing resumes.
+    if (! dspResetDone)
+    {
+        blur.lightReset();
+        dspResetDone = true;
+    }
+}
+
+//==============================================================================
+float VELQOAudioProcessor::curveValueToStored (float curveValue)
+{
+    const auto types = readGridTypes();
+    utilities::CurveGrid lengths;
+    messageTempoGrid.build (utilities::getTempoOffAudioThread (getTransportState()), lengths,
+                            types.regular, types.triplet, types.dotted, maxBlurTime, false);
+    return velqo::curveValueToStored (curveValue, maxBlurTime, messageTempoGrid);
+}
+
+void VELQOAudioProcessor::formatCurvePointTextBlur (juce::Point<float> point, juce::String& text)
+{
+    gridValuesForMessageThread.tryPull (messageGridValues);
+
+    const auto types = readGridTypes();
+    utilities::CurveGrid lengths;
+    messageTempoGrid.build (utilities::getTempoOffAudioThread (getTransportState()), lengths,
+                            types.regular, types.triplet, types.dotted, maxBlurTime, false);
+
+    const BlurPointTextSettings settings { isGridActive(), getHopLengthMs(), maxBlurTime };
+    text = velqo::formatCurvePointTextBlur (point, settings, messageGridValues, messageTempoGrid);
+}
 
 #include "common/PluginEntry.h"

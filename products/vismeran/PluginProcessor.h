@@ -1,9 +1,174 @@
 #pragma once
 
-#include "common/PassThroughProduct.h"
+#include "Parameters.h"
 
-class VELQOAudioProcessor : public velqo::products::PassThroughProduct
+#include "common/parameters/ParameterAccessor.h"
+#include "common/spectral/ResolutionMute.h"
+#include "common/spectral/SpectralCurves.h"
+#include "common/tempo/TempoGrid.h"
+#include "core/processor/VELQOAudioProcessorBase.h"
+#include "dsp/curves/LockFreeExchange.h"
+#include "dsp/effects/PitchShift.h"
+#include "vismeran/BlurSpectralChain.h"
+#include "vismeran/OnePoleFilter.h"
+#include "vismeran/SpectralBlur.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+/** Vismeran: blurs its input over time, each frequency band for its own blur
+    time along the curves, with tempo-synced times, a high-resolution "Lush"
+    set-up, a pitch shift of the blurred signal, output filters and a soft
+    clip. */
+class VELQOAudioProcessor : public velqo::VELQOAudioProcessorBase,
+                            private velqo::utilities::ParameterAccessor<velqo::Parameters>
 {
 public:
+    /** The longest blur time; a curve at its top holds forever. */
+    static constexpr float maxBlurTime = 5.0f;
+
+    /** The Lush set-up: FFT size (twice above 48 kHz) and overlap. */
+    static constexpr int lushSize = 4096;
+    static constexpr int lushOverlap = 8;
+
     VELQOAudioProcessor();
+    ~VELQOAudioProcessor() override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    void prepareResources (bool sampleRateChanged, bool blockSizeChanged, bool inputsChanged, bool outputsChanged) override;
+    bool hasReleasableMemory() override { return false; }
+    bool releaseMemory() override { return false; }
+    void updateParameters() override;
+    void processAudio (juce::AudioBuffer<float>& mainBlock, juce::MidiBuffer& midi) override;
+    void processAudioBypassed() override;
+    int getWetLatencySamples() override { return 8192; }
+
+    using ParameterAccessor::getParameter;
+
+    /** The output stage's clip: |x| below 1/3 unchanged, a cubic knee up to
+        4/3, then 1. [any thread] */
+    static float clipSoftly (float x) noexcept;
+
+    /** [any thread] */
+    float getMaxBlurTime() const noexcept { return maxBlurTime; }
+    bool getCurveStepEnabled() const noexcept { return curves->isStepMode(); }
+    void setCurveStepEnabled (bool enabled) noexcept { curves->setStepMode (enabled); }
+
+    /** The analysis frame and the hop of the running set-up in milliseconds,
+        as the last preparation or set-up change left them. [any thread] */
+    float getFrameLengthMs() const noexcept { return frameLengthMs.load(); }
+    float getHopLengthMs() const noexcept { return hopLengthMs.load(); }
+
+    /** Set when a tempo change moved the curves to a new grid; the editor
+        clears it once it reloaded them. [any thread] */
+    bool consumeGridChanged() noexcept { return gridChanged.exchange (false); }
+    bool isGridChanged() const noexcept { return gridChanged.load(); }
+
+    /** A grid type switch is on, so curves snap to tempo notes. [any thread] */
+    bool isGridActive() noexcept { return curves->getGrid().isEnabled(); }
+
+    /** The Lush set-up is running (the random-phase stage with it). [audio thread] */
+    bool isLush() const noexcept { return lush; }
+
+    /** The curve value of a stored curve height at the current tempo: a time
+        in seconds for 0 and up, else minus a note index (27 and beyond is
+        the endless top). [message thread or prepare] */
+    float storedToCurveValue (float stored) noexcept;
+
+    /** The stored form of a curve value, by the message thread's own grid at
+        the host's tempo. [message thread] */
+    float curveValueToStored (float curveValue);
+
+    /** The text of a curve point: frequency and note name, a line break, the
+        blur time or note. [message thread] */
+    void formatCurvePointTextBlur (juce::Point<float> point, juce::String& text);
+
+    //==============================================================================
+    velqo::products::BlurSpectralChain& getChain() noexcept { return chain; }
+    velqo::dsp::fd::fx::SpectralBlur& getBlur() noexcept { return blur; }
+    velqo::dsp::fd::fx::PitchShift& getPitchShifter() noexcept { return pitchShift; }
+    velqo::products::SpectralCurves& getCurves() noexcept { return *curves; }
+    const velqo::products::ResolutionMute& getResolutionMute() const noexcept { return mute; }
+    const velqo::dsp::OnePoleFilter& getLowPass (int channel) const noexcept { return lowPass[static_cast<size_t> (channel)]; }
+    const velqo::dsp::OnePoleFilter& getHighPass (int channel) const noexcept { return highPass[static_cast<size_t> (channel)]; }
+    /** The grid values (curve units) the audio side last used. [audio thread] */
+    const velqo::utilities::CurveGrid& getAudioGridValues() const noexcept { return audioGridValues; }
+    /** The audio side's tempo grid. [audio thread] */
+    const velqo::utilities::TempoGrid& getAudioTempoGrid() const noexcept { return audioTempoGrid; }
+
+private:
+    /** What the chain runs per hop. */
+    struct FrameEffects
+    {
+        VELQOAudioProcessor& owner;
+        void process (velqo::dsp::fd::PhaseVocoder& frame) noexcept;
+        void afterSynthesis (velqo::dsp::fd::PhaseVocoder&) noexcept {}
+        void beforeInverse (velqo::dsp::fd::PhaseVocoder& frame) noexcept;
+    };
+
+    /** The three grid type switches, mirrored from the state for the audio thread. */
+    struct GridTypes
+    {
+        bool regular = false, triplet = false, dotted = false;
+        bool any() const noexcept { return regular || triplet || dotted; }
+    };
+
+    void resetAfterSetupChange() noexcept;
+    void handleTempoChange() noexcept;
+    void publishGrid (const velqo::utilities::CurveGrid& values) noexcept;
+    void storeSetupLengths() noexcept;
+    void applyBlurTimes() noexcept;
+    void updateFilters() noexcept;
+    void randomisePhases (velqo::dsp::fd::PhaseVocoder& frame) noexcept;
+    int readResolution() const;
+    int getLushSize() const noexcept;
+    GridTypes readGridTypes() const;
+    void watchSettings();
+
+    velqo::products::BlurSpectralChain chain;
+    velqo::dsp::fd::fx::SpectralBlur blur { chain.getSetup() };
+    velqo::dsp::fd::fx::PitchShift pitchShift { chain.getSetup() };
+    std::array<velqo::dsp::OnePoleFilter, 2> lowPass, highPass;
+    FrameEffects effects { *this };
+
+    std::atomic<bool> gridChanged { false };
+    std::unique_ptr<velqo::products::SpectralCurves> curves;
+    juce::ValueTree curveBoard;
+
+    // Audio side: the tempo grid, its lengths in seconds and the grid values
+    // last handed to the curves.
+    velqo::utilities::TempoGrid audioTempoGrid;
+    velqo::utilities::CurveGrid tempoGridList, audioGridValues;
+
+    // Message side: its own grid, and the audio side's values as last published.
+    velqo::utilities::TempoGrid messageTempoGrid;
+    velqo::utilities::CurveGrid messageGridValues;
+    velqo::utilities::LockFreeExchange<velqo::utilities::CurveGrid> gridValuesForMessageThread;
+
+    std::array<std::atomic<bool>, 3> gridTypeSwitches {};
+    std::array<std::unique_ptr<velqo::utilities::ValueAttachment>, 3> gridTypeAttachments;
+
+    /** cos and sin of the random-phase stage's phases. */
+    struct PhaseTable
+    {
+        static constexpr size_t size = 4096;
+        PhaseTable();
+        std::array<float, size> cosine {}, sine {};
+    };
+
+    velqo::products::ResolutionMute mute;
+    bool lush = false;
+    juce::Random random;
+    const PhaseTable phaseTable;
+    std::atomic<float> frameLengthMs { 0.0f }, hopLengthMs { 0.0f };
+    bool dspResetDone = false;
+
+    // Only what changed since the last block is worked out again.
+    velqo::utilities::Curve appliedCurve, appliedSpread;
+    bool blurTimesApplied = false;
+    float appliedSemitones = 0.0f;
+    bool semitonesApplied = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VELQOAudioProcessor)
 };

@@ -255,24 +255,29 @@ void SpectralBlur::setGain (float decibels) noexcept
     gain = decibels <= -100.0f ? 0.0f : std::pow (10.0f, decibels / 20.0f);
 }
 
-float SpectralBlur::envelopeAt (float amount, float phase) noexcept
+SpectralBlur::EnvelopeShape SpectralBlur::makeEnvelopeShape (float amount) noexcept
 {
+    EnvelopeShape shape;
     const auto depth = std::abs (amount);
-    auto level = 1.0f;
+    shape.rising = amount > 0.0f;
+    shape.boost = std::pow (10.0f, 3.0f * depth / 20.0f);
 
     if (depth > 0.75f)
     {
-        const auto power = (depth - 0.75f) * 3.0f * 4.0f + 1.0f;
-        level = std::pow (amount > 0.0f ? phase : 1.0f - phase, power);
+        shape.exponent = (depth - 0.75f) * 3.0f * 4.0f + 1.0f;
     }
     else
     {
         const auto floor = 1.0f - std::min (depth, 0.75f) * 4.0f / 3.0f;
-        const auto g = floor * floor;
-        level = amount > 0.0f ? phase + g * (1.0f - phase) : g * phase + (1.0f - phase);
+        shape.floor = floor * floor;
     }
 
-    return level * std::pow (10.0f, 3.0f * depth / 20.0f);
+    return shape;
+}
+
+float SpectralBlur::envelopeAt (float amount, float phase) noexcept
+{
+    return makeEnvelopeShape (amount).at (phase);
 }
 
 void SpectralBlur::process (PhaseVocoder& frame) noexcept
@@ -374,12 +379,14 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
         std::swap (frequencyFrom, frequencyTo);
     }
 
+    // The shape's constants once per frame; only the phase differs by bin.
     const auto shaped = envelope != 0.0f;
+    const auto shape = makeEnvelopeShape (envelope);
 
     for (int k = 0; k < bins; ++k)
     {
         const auto p = phase[k];
-        const auto level = gain * mask[k] * (shaped ? envelopeAt (envelope, p) : 1.0f);
+        const auto level = gain * mask[k] * (shaped ? shape.at (p) : 1.0f);
 
         residual[k] = (residualFrom[k] * (1.0f - p) + residualTo[k] * p) * level;
 

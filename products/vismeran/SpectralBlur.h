@@ -6,6 +6,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
 #include <vector>
 
 namespace velqo::dsp::fd::fx
@@ -165,6 +166,26 @@ public:
     static float envelopeAt (float envelope, float phase) noexcept;
 
 private:
+    /** The constants of an envelope amount; at() gives its level at a phase. */
+    struct EnvelopeShape
+    {
+        bool rising = true;
+        /** Above 0: the power curve of the outer quarter of the range. */
+        float exponent = 0.0f;
+        /** The linear curve's level at its low end. */
+        float floor = 1.0f;
+        float boost = 1.0f;
+
+        float at (float phase) const noexcept
+        {
+            const auto towards = rising ? phase : 1.0f - phase;
+            const auto level = exponent > 0.0f ? std::pow (towards, exponent) : towards + floor * (1.0f - towards);
+            return level * boost;
+        }
+    };
+
+    static EnvelopeShape makeEnvelopeShape (float amount) noexcept;
+
     float* plane (std::vector<float>& buffer, int channel, int channelStride) noexcept
     {
         return buffer.data() + channel * channelStride;

@@ -1,0 +1,340 @@
+#include "products/HostedPlugin.h"
+#include "support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace
+{
+constexpr int blockSize = 512;
+
+juce::String bundlePath()
+{
+    return juce::File (VELQO_PRODUCT_BINARY).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
+}
+
+using Layout = juce::AudioProcessor::BusesLayout;
+
+Layout makeLayout (juce::AudioChannelSet input, juce::AudioChannelSet output)
+{
+    Layout layout;
+    layout.inputBuses.add (input);
+    layout.inputBuses.add (juce::AudioChannelSet::disabled());
+    layout.inputBuses.add (juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (output);
+    return layout;
+}
+
+/** Vismeran loaded from its bundle, fed block by block as a host does. */
+class VismeranHost : public ::testing::Test
+{
+protected:
+    void load (double rate)
+    {
+        sampleRate = rate;
+        plugin = velqo::test::loadVst3 (bundlePath(), rate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        warmedUp = false;
+    }
+
+    void SetUp() override { load (48000.0); }
+
+    juce::AudioProcessorParameter& parameter (const juce::String& name)
+    {
+        auto* found = velqo::test::findParameterByName (*plugin, name);
+        if (found == nullptr)
+            throw std::runtime_error (("no parameter " + name).toStdString());
+        return *found;
+    }
+
+    /** As a host re-prepares: released first, or the hosting keeps the
+        running set-up. */
+    void prepare()
+    {
+        plugin->releaseResources();
+        velqo::test::prepareAndSettle (*plugin, sampleRate, blockSize);
+    }
+
+    /** Runs `numSamples` of a signal on every input channel; returns every
+        output channel. */
+    std::vector<std::vector<float>> runChannels (const std::function<float (juce::int64)>& signal, int numSamples)
+    {
+        const auto channels = std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+        const auto outputs = plugin->getMainBusNumOutputChannels();
+        std::vector<std::vector<float>> output (static_cast<size_t> (outputs));
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block * blockSize < numSamples; ++block)
+        {
+            buffer.clear();
+            for (int i = 0; i < blockSize; ++i)
+                for (int channel = 0; channel < plugin->getMainBusNumInputChannels(); ++channel)
+                    buffer.setSample (channel, i, signal (block * blockSize + i));
+
+            if (! warmedUp)
+                plugin->processBlock (buffer, midi);
+            else
+                velqo::test::withAtMostAllocations (static_cast<size_t> (plugin->getBusCount (true)),
+                                                    [&] { plugin->processBlock (buffer, midi); });
+            warmedUp = true;
+
+            for (int channel = 0; channel < outputs; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    output[static_cast<size_t> (channel)].push_back (buffer.getSample (channel, i));
+        }
+
+        return output;
+    }
+
+    std::vector<float> run (const std::function<float (juce::int64)>& signal, int numSamples)
+    {
+        return runChannels (signal, numSamples).front();
+    }
+
+    std::function<float (juce::int64)> sine (double frequency, float amplitude = 0.5f) const
+    {
+        return [frequency, amplitude, rate = sampleRate] (juce::int64 n) {
+            return amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency * static_cast<double> (n) / rate));
+        };
+    }
+
+    /** White noise from `from` up to `to` seconds, silence elsewhere. */
+    std::function<float (juce::int64)> noiseBetween (double from, double to) const
+    {
+        auto random = std::make_shared<juce::Random> (5);
+        return [random, from = static_cast<juce::int64> (from * sampleRate), to = static_cast<juce::int64> (to * sampleRate)] (juce::int64 n) {
+            const auto value = 0.5f * (2.0f * random->nextFloat() - 1.0f);
+            return n >= from && n < to ? value : 0.0f;
+        };
+    }
+
+    double rmsBetween (const std::vector<float>& signal, double fromSeconds, double toSeconds) const
+    {
+        const auto from = static_cast<size_t> (fromSeconds * sampleRate), to = static_cast<size_t> (toSeconds * sampleRate);
+        double sum = 0.0;
+        for (auto i = from; i < to; ++i)
+            sum += static_cast<double> (signal[i]) * signal[i];
+        return std::sqrt (sum / static_cast<double> (to - from));
+    }
+
+    /** Edits the active patch's settings and curves in the plug-in's chunk:
+        the four curves flat at one stored height, and the grid switches off
+        unless `keepGrid`. */
+    void setFlatCurves (float stored, bool keepGrid = false)
+    {
+        juce::MemoryBlock saved;
+        plugin->getStateInformation (saved);
+        velqo::test::HostChunk chunk (saved);
+        auto* configuration = chunk.getPluginXml()->getChildByName ("pluginConfiguration");
+        auto* parameters = chunk.getPatch (configuration->getIntAttribute ("activePatch"))->getChildByName ("parameters");
+        auto* board = parameters->getChildByName ("curveBoard");
+        ASSERT_NE (board, nullptr);
+
+        const auto text = curveText (stored);
+        for (const auto* key : { "curveA", "curveB", "curveC", "curveD" })
+            board->setAttribute (key, text);
+
+        if (! keepGrid)
+            if (auto* regular = parameters->getChildByName ("curveGridRegular"))
+                regular->setAttribute ("value", 0.0);
+
+        const auto edited = chunk.toHostData();
+        plugin->setStateInformation (edited.getData(), static_cast<int> (edited.getSize()));
+        velqo::test::settleMessages();
+    }
+
+    /** The stored curve text of a flat curve; every number with a decimal
+        point, as the curve reader wants. */
+    static juce::String curveText (float stored)
+    {
+        const auto number = juce::String (stored, 6);
+        return "[0.0," + number + ",1.0," + number + "]";
+    }
+
+    /** Seconds after `after` until the output stays below `threshold` in
+        every 20 ms window. */
+    double timeUntilSilent (const std::vector<float>& output, double after, double threshold) const
+    {
+        const auto window = 0.02;
+        auto lastLoud = after;
+        for (auto t = after; t + window <= static_cast<double> (output.size()) / sampleRate; t += window)
+            if (rmsBetween (output, t, t + window) > threshold)
+                lastLoud = t + window;
+        return lastLoud - after;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    double sampleRate = 48000.0;
+    bool warmedUp = false;
+};
+} // namespace
+
+TEST_F (VismeranHost, OffersItsParametersInHostOrder)
+{
+    juce::StringArray names;
+    for (auto* hosted : plugin->getParameters())
+        if (hosted->isAutomatable())
+            names.add (hosted->getName (100));
+
+    ASSERT_GE (names.size(), 43);
+    const juce::StringArray head { "Input Level", "Output Level", "Algorithm", "Invert Curve", "Shift Curve", "Skew Curve",
+                                   "Spread Invert", "Spread Shift", "Spread Skew", "LushMode", "Direction", "Freeze",
+                                   "Envelope", "Pitch Shift", "Gain", "Low-Pass", "High-Pass", "Dry/Wet", "Curve Solo A" };
+    for (int i = 0; i < head.size(); ++i)
+        EXPECT_EQ (names[i], head[i]) << "position " << i;
+    EXPECT_EQ (names[41], "Macro 8");
+
+    EXPECT_EQ (parameter ("Gain").getText (0.5f, 100), "0.00");
+    EXPECT_EQ (parameter ("Pitch Shift").getLabel(), juce::String (" Semi"));
+    EXPECT_EQ (parameter ("Direction").getDefaultValue(), 1.0f);
+    EXPECT_EQ (parameter ("Dry/Wet").getDefaultValue(), 0.5f);
+    EXPECT_EQ (parameter ("Low-Pass").getDefaultValue(), 1.0f);
+}
+
+TEST_F (VismeranHost, ASineThroughADryCurveComesOutUnchangedAfterTheLatency)
+{
+    setFlatCurves (0.0f);
+    parameter ("Dry/Wet").setValueNotifyingHost (0.0f);
+    prepare();
+    const auto latency = plugin->getLatencySamples();
+    EXPECT_EQ (latency, 2048) << "Mixed at 48 kHz";
+
+    const auto input = sine (440.0);
+    const auto output = run (input, 48000);
+    for (size_t i = static_cast<size_t> (latency) + 9600; i < output.size(); ++i)
+        ASSERT_NEAR (output[i], input (static_cast<juce::int64> (i) - latency), 1.0e-5f) << "sample " << i;
+
+    // At an even mix only the dry half is left: the blurred path is silent.
+    parameter ("Dry/Wet").setValueNotifyingHost (1.0f);
+    const auto wet = run (input, 48000);
+    EXPECT_LT (rmsBetween (wet, 0.5, 1.0), 1.0e-6);
+}
+
+TEST_F (VismeranHost, ABlurredNoiseBurstDecaysOverAboutTheBlurTime)
+{
+    parameter ("Dry/Wet").setValueNotifyingHost (1.0f);
+    const auto latencySeconds = 2048.0 / sampleRate;
+
+    for (const auto blurTime : { 0.25, 1.0 })
+    {
+        SCOPED_TRACE (testing::Message() << blurTime << " s");
+        setFlatCurves (static_cast<float> (blurTime));
+        prepare();
+
+        // Noise for two seconds, then silence; every bin latches once per
+        // blur time and glides to the silence over the next.
+        const auto output = run (noiseBetween (0.0, 2.0), static_cast<int> (5.0 * sampleRate));
+        EXPECT_GT (rmsBetween (output, 1.0, 2.0), 0.02) << "blurred noise while it plays";
+
+        const auto tail = timeUntilSilent (output, 2.0 + latencySeconds, 1.0e-3);
+        EXPECT_GT (tail, 0.7 * blurTime);
+        EXPECT_LT (tail, 2.0 * blurTime + 0.1);
+    }
+}
+
+TEST_F (VismeranHost, FreezeHoldsTheLatchedNoiseWithoutAGlide)
+{
+    parameter ("Dry/Wet").setValueNotifyingHost (1.0f);
+    setFlatCurves (1.0f);
+    const auto latencySeconds = 2048.0 / sampleRate;
+
+    // Latches near 0, 1 and 2 s of input: the one at 1 s holds noise, the
+    // one at 2 s the silence after it.
+    const auto burst = [this] { return noiseBetween (0.0, 1.5); };
+
+    parameter ("Freeze").setValueNotifyingHost (1.0f);
+    prepare();
+    const auto frozen = run (burst(), static_cast<int> (3.5 * sampleRate));
+    const auto heldLevel = rmsBetween (frozen, 1.2 + latencySeconds, 1.4 + latencySeconds);
+    EXPECT_GT (rmsBetween (frozen, 1.6 + latencySeconds, 1.85 + latencySeconds), 0.7 * heldLevel) << "held after the input stopped";
+    EXPECT_LT (rmsBetween (frozen, 2.3 + latencySeconds, 2.9 + latencySeconds), 1.0e-4) << "no glide: silent from the next latch";
+
+    parameter ("Freeze").setValueNotifyingHost (0.0f);
+    prepare();
+    const auto gliding = run (burst(), static_cast<int> (3.5 * sampleRate));
+    EXPECT_GT (rmsBetween (gliding, 2.3 + latencySeconds, 2.6 + latencySeconds), 1.0e-3) << "without freeze it glides away";
+}
+
+TEST_F (VismeranHost, LushModeSetsTheResolutionAndLatency)
+{
+    struct Case
+    {
+        double rate;
+        int latency;
+    };
+
+    for (const auto& c : { Case { 44100.0, 4096 }, Case { 96000.0, 8192 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz");
+        load (c.rate);
+        parameter ("LushMode").setValueNotifyingHost (1.0f);
+        parameter ("Dry/Wet").setValueNotifyingHost (1.0f);
+        setFlatCurves (0.5f);
+        prepare();
+        EXPECT_EQ (plugin->getLatencySamples(), c.latency);
+
+        const auto output = run (noiseBetween (0.0, 3.0), static_cast<int> (3.0 * c.rate));
+        EXPECT_GT (rmsBetween (output, 1.5, 3.0), 0.01) << "blurring";
+        EXPECT_LE (*std::max_element (output.begin(), output.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }), 1.0f);
+
+        // Off again while playing: back to "Mixed".
+        parameter ("LushMode").setValueNotifyingHost (0.0f);
+        run (noiseBetween (0.0, 1.0), static_cast<int> (1.0 * c.rate));
+        velqo::test::settleMessages();
+        EXPECT_EQ (plugin->getLatencySamples(), c.rate > 48000.0 ? 4096 : 2048);
+    }
+}
+
+TEST_F (VismeranHost, MonoInputsAndOutputsCarryTheBlur)
+{
+    const auto mono = juce::AudioChannelSet::mono(), stereo = juce::AudioChannelSet::stereo();
+
+    plugin->releaseResources();
+    ASSERT_TRUE (plugin->setBusesLayout (makeLayout (mono, stereo)));
+    parameter ("Dry/Wet").setValueNotifyingHost (1.0f);
+    setFlatCurves (0.25f);
+    prepare();
+    const auto both = runChannels (noiseBetween (0.0, 2.0), static_cast<int> (2.0 * sampleRate));
+    ASSERT_EQ (both.size(), 2u);
+    EXPECT_GT (rmsBetween (both[0], 1.0, 2.0), 0.01);
+    for (size_t i = 0; i < both[0].size(); ++i)
+        ASSERT_EQ (both[0][i], both[1][i]) << "one analysis on both sides, sample " << i;
+
+    plugin->releaseResources();
+    ASSERT_TRUE (plugin->setBusesLayout (makeLayout (mono, mono)));
+    prepare();
+    const auto single = run (noiseBetween (0.0, 2.0), static_cast<int> (2.0 * sampleRate));
+    EXPECT_GT (rmsBetween (single, 1.0, 2.0), 0.01);
+    EXPECT_EQ (plugin->getLatencySamples(), 2048);
+}
+
+TEST_F (VismeranHost, CurvesSettingsAndValuesSurviveAStateRoundTrip)
+{
+    setFlatCurves (-13.0f);
+    parameter ("Envelope").setValueNotifyingHost (0.75f);
+    parameter ("LushMode").setValueNotifyingHost (1.0f);
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+
+    auto other = velqo::test::loadVst3 (bundlePath(), sampleRate, blockSize);
+    ASSERT_NE (other, nullptr);
+    other->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+
+    juce::MemoryBlock again;
+    other->getStateInformation (again);
+    velqo::test::HostChunk chunk (again);
+    auto* configuration = chunk.getPluginXml()->getChildByName ("pluginConfiguration");
+    auto* parameters = chunk.getPatch (configuration->getIntAttribute ("activePatch"))->getChildByName ("parameters");
+    ASSERT_NE (parameters->getChildByName ("curveBoard"), nullptr);
+    EXPECT_EQ (parameters->getChildByName ("curveBoard")->getStringAttribute ("curveD"), curveText (-13.0f));
+    EXPECT_EQ (parameters->getChildByName ("curveGridRegular")->getDoubleAttribute ("value"), 0.0);
+    EXPECT_EQ (parameters->getChildByName ("curveStepEnabled")->getDoubleAttribute ("value"), 1.0);
+    EXPECT_NEAR (velqo::test::findParameterByName (*other, "Envelope")->getValue(), 0.75f, 1.0e-6f);
+    EXPECT_EQ (velqo::test::findParameterByName (*other, "LushMode")->getValue(), 1.0f);
+}
+
+

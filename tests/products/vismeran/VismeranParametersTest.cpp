@@ -1,0 +1,155 @@
+#include "Parameters.h"
+
+#include "core/parameters/AudioParameterValueTree.h"
+#include "core/parameters/NormalisedAudioParameter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+using namespace velqo;
+
+struct Entry
+{
+    Parameters parameter;
+    const char* id;
+    const char* name;
+    const char* label;
+    float normalisedDefault;
+    int numSteps;
+};
+
+constexpr int continuous = 0x7fffffff;
+
+const Entry entries[] = {
+    { InputLevel, "InputLevel", "Input Level", " dB", 0.5f, 7200 },
+    { Algorithm, "Algorithm", "Algorithm", "", 0.5f, 3 },
+    { InvertCurve, "InvertCurve", "Invert Curve", "", 0.0f, continuous },
+    { ShiftCurve, "ShiftCurve", "Shift Curve", "", 0.5f, continuous },
+    { SkewCurve, "SkewCurve", "Skew Curve", "", 0.5f, continuous },
+    { InvertSpread, "InvertSpread", "Spread Invert", "", 0.0f, continuous },
+    { ShiftSpread, "ShiftSpread", "Spread Shift", "", 0.5f, continuous },
+    { SkewSpread, "SkewSpread", "Spread Skew", "", 0.5f, continuous },
+    { LushMode, "LushMode", "LushMode", "", 0.0f, 2 },
+    { Direction, "Direction", "Direction", "", 1.0f, 2 },
+    { Freeze, "Freeze", "Freeze", "", 0.0f, 2 },
+    { Envelope, "Envelope", "Envelope", "", 0.5f, continuous },
+    { PitchShift, "PitchShift", "Pitch Shift", " Semi", 0.5f, 4800 },
+    { Gain, "Gain", "Gain", " dB", 0.5f, 8400 },
+    { LowPass, "LowPass", "Low-Pass", "", 1.0f, continuous },
+    { HighPass, "HighPass", "High-Pass", "", 0.0f, continuous },
+    { DryWet, "DryWet", "Dry/Wet", "", 0.5f, continuous },
+    { OutputLevel, "OutputLevel", "Output Level", " dB", 0.5f, 7200 },
+    { CurveBoard_Solo_A, "CurveBoard_Solo_A", "Curve Solo A", "", 0.0f, 2 },
+    { CurveBoard_Solo_D, "CurveBoard_Solo_D", "Curve Solo D", "", 0.0f, 2 },
+    { CurveBoard_Position_X, "CurveBoard_Position_X", "Curve Mixing Pad Position X", "", 0.0f, continuous },
+    { CurveBoard_Position_Y, "CurveBoard_Position_Y", "Curve Mixing Pad Position Y", "", 1.0f, continuous },
+    { BypassModulation, "BypassModulation", "Bypass Modulation", "", 0.0f, 2 },
+    { GlobalModulationAmount, "GlobalModulationAmount", "Global Modulation Amount", "", 1.0f, continuous },
+    { Modulator_Amount_1, "Modulator_Amount_1", "Modulator Amount 1", "", 1.0f, continuous },
+    { Modulator_Amount_8, "Modulator_Amount_8", "Modulator Amount 8", "", 1.0f, continuous },
+    { Macro_1, "Macro_1", "Macro 1", "", 0.5f, continuous },
+    { Macro_8, "Macro_8", "Macro 8", "", 0.5f, continuous },
+};
+
+/** The layout's parameters owned by a bare processor, as the base owns
+    them, by id and in host order. */
+struct HostedLayout
+{
+    explicit HostedLayout (utilities::AudioParameterLayout layout)
+        : state (processor, nullptr, "p", std::move (layout.hostParameters))
+    {
+        for (auto* parameter : processor.getParameters())
+            if (auto* normalised = dynamic_cast<utilities::NormalisedAudioParameter*> (parameter))
+            {
+                byId[normalised->paramID] = normalised;
+                order.push_back (normalised->paramID);
+            }
+    }
+
+    utilities::AudioParameterValueTree::DummyAudioProcessor processor;
+    juce::AudioProcessorValueTreeState state;
+    std::map<juce::String, utilities::NormalisedAudioParameter*> byId;
+    std::vector<juce::String> order;
+};
+} // namespace
+
+TEST (VismeranParameters, EveryEntryHasItsIdNameLabelDefaultAndSteps)
+{
+    const HostedLayout hosted (createParameterLayout());
+    const auto& parameters = hosted.byId;
+    ASSERT_EQ (parameters.size(), 42u);
+
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE (entry.id);
+        EXPECT_EQ (getParameterID (entry.parameter), entry.id);
+        const auto found = parameters.find (entry.id);
+        ASSERT_NE (found, parameters.end());
+        auto& parameter = *found->second;
+        EXPECT_EQ (parameter.getName (100), entry.name);
+        EXPECT_EQ (parameter.getLabel(), entry.label);
+        EXPECT_NEAR (parameter.getDefaultValue(), entry.normalisedDefault, 1.0e-6f);
+        EXPECT_EQ (parameter.getNumSteps(), entry.numSteps);
+    }
+
+    EXPECT_EQ (getParameterID (static_cast<Parameters> (42)), "");
+    EXPECT_EQ (getParameterID (static_cast<Parameters> (-1)), "");
+}
+
+TEST (VismeranParameters, TheHostSeesTheOrderOfDeclaration)
+{
+    const HostedLayout hosted (createParameterLayout());
+    const auto& order = hosted.order;
+    ASSERT_EQ (order.size(), 42u);
+
+    const std::vector<juce::String> head { "InputLevel", "OutputLevel", "Algorithm", "InvertCurve", "ShiftCurve", "SkewCurve",
+                                           "InvertSpread", "ShiftSpread", "SkewSpread", "LushMode", "Direction", "Freeze",
+                                           "Envelope", "PitchShift", "Gain", "LowPass", "HighPass", "DryWet" };
+    for (size_t i = 0; i < head.size(); ++i)
+        EXPECT_EQ (order[i], head[i]) << "position " << i;
+
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ (order[head.size() + static_cast<size_t> (i)], getParameterID (static_cast<Parameters> (CurveBoard_Solo_A + i)));
+}
+
+TEST (VismeranParameters, RangesConvertAtTheirMarks)
+{
+    struct Conversion
+    {
+        Parameters parameter;
+        float normalised;
+        float plain;
+        float tolerance;
+    };
+
+    const Conversion conversions[] = {
+        { Gain, 0.5f, 0.0f, 0.01f },
+        { Gain, 0.25f, -17.14f, 0.01f },
+        { Gain, 0.75f, 13.05f, 0.01f },
+        { Gain, 0.0f, -60.0f, 0.0f },
+        { Gain, 1.0f, 24.0f, 0.0f },
+        { PitchShift, 0.5f, 0.0f, 0.0f },
+        { PitchShift, 0.0f, -24.0f, 0.0f },
+        { PitchShift, 1.0f, 24.0f, 0.0f },
+        { InputLevel, 0.5f, 0.0f, 0.01f },
+        { Envelope, 0.5f, 0.0f, 0.0f },
+    };
+
+    const HostedLayout hosted (createParameterLayout());
+    const auto& parameters = hosted.byId;
+
+    for (const auto& conversion : conversions)
+    {
+        SCOPED_TRACE (getParameterID (conversion.parameter) + " at " + juce::String (conversion.normalised));
+        const auto& range = parameters.at (getParameterID (conversion.parameter))->getValueRangeRef();
+        EXPECT_NEAR (range.convertFrom0To1 (conversion.normalised), conversion.plain, conversion.tolerance);
+    }
+
+    EXPECT_FLOAT_EQ (makeWetGainRange().skew, std::log (0.5f) / std::log (0.71428573f));
+    EXPECT_EQ (parameters.at ("Gain")->getText (0.5f, 100).toStdString(), "0.00");
+    EXPECT_EQ (parameters.at ("LushMode")->getText (1.0f, 100).toStdString(), "1");
+}
