@@ -181,12 +181,13 @@ void VELQOAudioProcessor::prepareResources (bool, bool, bool, bool)
         gridTypeSwitches[i].store (isSettingOn (getOrCreateStateChild (gridTypeKeys[i])));
 
     // The set-up comes first: the grid leaves out lengths below its hop.
-    const products::BlurSpectralChain::Format format { rate, getMaxBlockSize(), getNumMainInputChannels(),
-                                                        getNumMainOutputChannels() };
+    const auto maximumBlock = getMaxBlockSize();
+    const auto numInputs = getNumMainInputChannels();
+    const auto numOutputs = getNumMainOutputChannels();
     if (isOn (LushMode))
-        chain.prepareBySize (format, rate > 48000.0 ? 2 * lushSize : lushSize, lushOverlap);
+        chain.prepareBySize (rate, maximumBlock, rate > 48000.0 ? 2 * lushSize : lushSize, lushOverlap, numInputs, numOutputs);
     else
-        chain.prepareByResolution (format, readResolution(), false);
+        chain.prepare (rate, maximumBlock, readResolution(), false, numInputs, numOutputs);
 
     lush = ! chain.getSetup().isResolutionMode;
     blur.prepare();

@@ -4,12 +4,12 @@
 
 #include "common/parameters/ParameterAccessor.h"
 #include "common/spectral/ResolutionMute.h"
+#include "common/spectral/SpectralChain.h"
 #include "common/spectral/SpectralCurves.h"
 #include "common/tempo/TempoGrid.h"
 #include "core/processor/VELQOAudioProcessorBase.h"
 #include "dsp/curves/LockFreeExchange.h"
 #include "dsp/effects/PitchShift.h"
-#include "vismeran/BlurSpectralChain.h"
 #include "vismeran/OnePoleFilter.h"
 #include "vismeran/SpectralBlur.h"
 
@@ -85,7 +85,7 @@ public:
     void formatCurvePointTextBlur (juce::Point<float> point, juce::String& text);
 
     //==============================================================================
-    velqo::products::BlurSpectralChain& getChain() noexcept { return chain; }
+    velqo::products::SpectralChain& getChain() noexcept { return chain; }
     velqo::dsp::fd::fx::SpectralBlur& getBlur() noexcept { return blur; }
     velqo::dsp::fd::fx::PitchShift& getPitchShifter() noexcept { return pitchShift; }
     velqo::products::SpectralCurves& getCurves() noexcept { return *curves; }
@@ -126,7 +126,7 @@ private:
     GridTypes readGridTypes() const;
     void watchSettings();
 
-    velqo::products::BlurSpectralChain chain;
+    velqo::products::SpectralChain chain;
     velqo::dsp::fd::fx::SpectralBlur blur { chain.getSetup() };
     velqo::dsp::fd::fx::PitchShift pitchShift { chain.getSetup() };
     std::array<velqo::dsp::OnePoleFilter, 2> lowPass, highPass;

@@ -6,13 +6,25 @@ SpectralChain::SpectralChain() = default;
 
 void SpectralChain::prepare (double sampleRate, int blockSize, int resolution, bool flag, int numInputs, int numOutputs)
 {
+    manager.prepare (sampleRate, blockSize, resolution, flag);
+    resizeBuffers (blockSize, numInputs, numOutputs);
+}
+
+void SpectralChain::prepareBySize (double sampleRate, int blockSize, int size, int overlap, int numInputs, int numOutputs)
+{
+    manager.prepareBySize (sampleRate, blockSize, size, overlap);
+    resizeBuffers (blockSize, numInputs, numOutputs);
+}
+
+void SpectralChain::resizeBuffers (int blockSize, int numInputs, int numOutputs)
+{
     numInputChannels = juce::jlimit (1, 2, numInputs);
     numOutputChannels = juce::jlimit (1, 2, numOutputs);
 
-    manager.prepare (sampleRate, blockSize, resolution, flag);
+    // The FIFOs size themselves for the largest set-up, so a later change of
+    // set-up on the audio thread needs no new memory.
     input.resize (blockSize, numInputChannels);
     output.resize (blockSize, numOutputChannels);
-    output.reset();
     store.prepare();
     stft.setNumChannels (numInputChannels, numOutputChannels);
     analysis.prepare (numInputChannels);
@@ -23,7 +35,8 @@ void SpectralChain::prepare (double sampleRate, int blockSize, int resolution, b
 void SpectralChain::reset() noexcept
 {
     input.reset();
-    output.reset();
+    // The overlap-add gain depends on the overlap, which a set-up by size changes.
+    output.resetWithGain();
     store.reset();
     analysis.reset();
     synthesis.reset();

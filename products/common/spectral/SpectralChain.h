@@ -36,8 +36,13 @@ public:
         [host's prepare call, audio stopped] */
     void prepare (double sampleRate, int blockSize, int resolution, bool flag, int numInputs, int numOutputs);
 
+    /** The same, set up by an explicit frame size and overlap (no long
+        analysis window). [host's prepare call, audio stopped] */
+    void prepareBySize (double sampleRate, int blockSize, int size, int overlap, int numInputs, int numOutputs);
+
     /** Empties the FIFOs, the frame and the analysis and synthesis histories
-        for the current set-up. [audio thread, from the set-up listener] */
+        for the current set-up, and takes the overlap-add gain of its overlap.
+        [audio thread, from the set-up listener] */
     void reset() noexcept;
 
     /** Runs one block in place. The transport's position is moved to each
@@ -73,6 +78,8 @@ public:
     }
 
     dsp::fd::SpectralProcessingManager& getManager() noexcept { return manager; }
+    const dsp::fd::SpectralProcessingManager& getManager() const noexcept { return manager; }
+    const dsp::fd::OverlapAddBuffer& getOutput() const noexcept { return output; }
     const dsp::fd::SpectralProcessingSetup& getSetup() const noexcept { return manager.getSetup(); }
     dsp::fd::PhaseVocoder& getFrame() noexcept { return store; }
     dsp::fd::SpectralAnalysis& getAnalysis() noexcept { return analysis; }
@@ -82,6 +89,7 @@ public:
     int getNumOutputChannels() const noexcept { return numOutputChannels; }
 
 private:
+    void resizeBuffers (int blockSize, int numInputs, int numOutputs);
     void analyseNextFrame() noexcept;
     void averageSpectraIntoFirstChannel() noexcept;
     void synthesiseNextFrame() noexcept;
