@@ -12,8 +12,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace
@@ -244,6 +246,154 @@ void pitchShiftChain (benchmark::State& state)
     state.counters["xTransforms"] = transformTime.count() > 0.0 ? chainTime.count() / transformTime.count() : 0.0;
 }
 
+/** A few seconds of a music-like stereo mix: a chord of four notes with
+    decaying harmonics, each channel slightly detuned with a gentle vibrato,
+    over a noise floor about 30 dB down. Blocks are taken from it in turn, so
+    the frames see a changing signal rather than one block repeated. */
+juce::AudioBuffer<float> makeMusicLikeMixUncached (int length)
+{
+    juce::AudioBuffer<float> mix (numChannels, length);
+    mix.clear();
+
+    constexpr double notes[] = { 110.0, 164.81, 277.18, 440.0 };
+    constexpr int harmonics = 8;
+    juce::Random random (7);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* const samples = mix.getWritePointer (channel);
+        const auto detune = 1.0 + 0.002 * channel;
+
+        for (const auto note : notes)
+        {
+            for (int h = 1; h <= harmonics; ++h)
+            {
+                const auto frequency = note * h * detune;
+                const auto amplitude = 0.12 / h;
+                const auto phase = random.nextDouble() * juce::MathConstants<double>::twoPi;
+                auto angle = phase;
+
+                for (int n = 0; n < length; ++n)
+                {
+                    // Vibrato of 0.3 % at 5 Hz.
+                    const auto t = static_cast<double> (n) / sampleRate;
+                    const auto instantaneous = frequency * (1.0 + 0.003 * std::sin (juce::MathConstants<double>::twoPi * 5.0 * t));
+                    angle += juce::MathConstants<double>::twoPi * instantaneous / sampleRate;
+                    samples[n] += static_cast<float> (amplitude * std::sin (angle));
+                }
+            }
+        }
+
+        for (int n = 0; n < length; ++n)
+            samples[n] += 0.02f * (random.nextFloat() - 0.5f);
+    }
+
+    return mix;
+}
+
+const juce::AudioBuffer<float>& makeMusicLikeMix (int length)
+{
+    // Made once: every benchmark of the mix reads the same four seconds.
+    static const auto mix = makeMusicLikeMixUncached (length);
+    jassert (mix.getNumSamples() == length);
+    return mix;
+}
+
+/** The median of some durations in seconds (reorders them). */
+double medianSeconds (std::vector<double>& seconds)
+{
+    if (seconds.empty())
+        return 0.0;
+
+    const auto middle = seconds.begin() + static_cast<std::ptrdiff_t> (seconds.size() / 2);
+    std::nth_element (seconds.begin(), middle, seconds.end());
+    return *middle;
+}
+
+/** The chain on the music-like mix, timed block by block against the FFT
+    floor (the bare transforms the same blocks need), the two interleaved so
+    that both see the same machine load, and compared by their median block
+    times, which a busy machine disturbs least. "xFloor" is the chain's time
+    over the floor's, "nsPerHop" the chain's time per hop (both channels),
+    "cpuPerAudioSecond" and "floorPerAudioSecond" CPU seconds per second of
+    stereo audio. With state.range (1) set, the chain runs with the pitch
+    shifter as in pitchShiftChain. */
+void musicChain (benchmark::State& state)
+{
+    PhaseVocoderChain chain (static_cast<int> (state.range (0)));
+    fd::fx::PitchShift shifter (chain.manager.getSetup());
+    const auto shifted = state.range (1) != 0;
+
+    juce::AudioBuffer<float> curves (numChannels, fd::fx::PitchShift::curveTableSize);
+    for (int i = 0; i < curves.getNumSamples(); ++i)
+    {
+        const auto x = static_cast<double> (i) / (curves.getNumSamples() - 1);
+        curves.setSample (0, i, static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * x)));
+        curves.setSample (1, i, static_cast<float> (0.5 * std::cos (juce::MathConstants<double>::pi * x)));
+    }
+    const juce::dsp::AudioBlock<const float> curveTable (curves);
+
+    if (shifted)
+    {
+        shifter.prepare (numChannels);
+        shifter.setEqualLoudness (1.0f);
+        chain.shifter = &shifter;
+    }
+
+    TransformWork transforms (chain.manager.getSetup());
+
+    constexpr int mixBlocks = 375; // four seconds
+    const auto& mix = makeMusicLikeMix (mixBlocks * blockSize);
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> chainTimes, floorTimes;
+    chainTimes.reserve (1 << 16);
+    floorTimes.reserve (1 << 16);
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.copyFrom (channel, 0, mix, channel, block * blockSize, blockSize);
+
+        block = (block + 1) % mixBlocks;
+
+        const auto chainStart = Clock::now();
+
+        if (shifted)
+        {
+            shifter.update (curveTable, 1.0f, 3.0f, 1000.0f, 0.0f, 0.0f, 1.0f);
+            shifter.setEqualLoudness (1.0f);
+        }
+
+        chain.process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+
+        const auto floorStart = Clock::now();
+        transforms.processBlock();
+        benchmark::ClobberMemory();
+        const auto floorEnd = Clock::now();
+
+        const auto chainSeconds = std::chrono::duration<double> (floorStart - chainStart).count();
+        chainTimes.push_back (chainSeconds);
+        floorTimes.push_back (std::chrono::duration<double> (floorEnd - floorStart).count());
+        state.SetIterationTime (chainSeconds);
+    }
+
+    const auto chainBlock = medianSeconds (chainTimes);
+    const auto floorBlock = medianSeconds (floorTimes);
+    const auto blockSeconds = blockSize / sampleRate;
+    const auto hopsPerBlock = static_cast<double> (blockSize / chain.manager.getSetup().hopSize);
+
+    setCounters (state, chain.manager.getSetup());
+    state.counters["xFloor"] = floorBlock > 0.0 ? chainBlock / floorBlock : 0.0;
+    state.counters["floorPerAudioSecond"] = floorBlock / blockSeconds;
+    state.counters["cpuPerAudioSecond"] = chainBlock / blockSeconds;
+    state.counters["nsPerHop"] = 1.0e9 * chainBlock / hopsPerBlock;
+}
+
 /** The bare transforms alone, for the same block and resolution. */
 void phaseVocoderTransforms (benchmark::State& state)
 {
@@ -261,6 +411,10 @@ void phaseVocoderTransforms (benchmark::State& state)
 }
 } // namespace
 
+
+
+
 BENCHMARK (phaseVocoderChain)->ArgName ("resolution")->Arg (0)->Arg (1)->Arg (2);
 BENCHMARK (pitchShiftChain)->ArgName ("resolution")->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK (musicChain)->ArgNames ({ "resolution", "shifted" })->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->UseManualTime();
 BENCHMARK (phaseVocoderTransforms)->ArgName ("resolution")->Arg (0)->Arg (1)->Arg (2);

@@ -4,6 +4,7 @@
 #include "dsp/phasevocoder/SimdMath.h"
 #include "dsp/phasevocoder/VectorKernels.h"
 
+#include <bit>
 #include <cmath>
 
 namespace velqo::dsp::fd::fx
@@ -550,15 +551,12 @@ void PitchShift::process (PhaseVocoder& store) noexcept
 
         movePartials (store, channel, row (targetPositionRow, mapChannel));
         stretchResidual (store, channel, mapChannel);
-
-        if (amount != 0.0f)
-            applyLoudness (store, channel, mapChannel);
     }
 }
 
 void PitchShift::movePartials (PhaseVocoder& store, int channel, const float* targets) noexcept
 {
-    const auto* const amplitudes = store.getPartialAmplitudes (channel);
+    auto* const amplitudes = store.getPartialAmplitudes (channel);
     auto* const frequencies = store.getPartialFrequencies (channel);
     const auto last = frameBins - 1;
     const auto lastFloat = static_cast<float> (last);
@@ -566,17 +564,29 @@ void PitchShift::movePartials (PhaseVocoder& store, int channel, const float* ta
     // Empty slots are silent whatever their frequency, so only the partials are mapped.
     occupiedSlots = store.getPartialSlots (channel, numOccupiedSlots);
 
+    // The loudness gains are applied in the same pass: a partial takes the gain
+    // of the bin it came from, and its slot is its analysed frequency.
+    const auto* const gains = loudnessAmount != 0.0f ? row (gainsRow, juce::jmin (channel, numChannels - 1)) : nullptr;
+    const auto slotsPerBin = juce::jmax (1, store.getNumPeakSlots() / frameBins);
+    const auto slotShift = juce::isPowerOfTwo (slotsPerBin) ? std::countr_zero (static_cast<unsigned> (slotsPerBin)) : -1;
+
     for (int n = 0; n < numOccupiedSlots; ++n)
     {
         const auto s = occupiedSlots[n];
 
-        if (! (amplitudes[s] > 0.0f))
-            continue;
+        if (amplitudes[s] > 0.0f)
+        {
+            const auto p = limit (lastFloat * frequencies[s], 0.0f, lastFloat);
+            const auto i = static_cast<int> (p);
+            const auto j = juce::jmin (i + 1, last);
+            frequencies[s] = targets[i] + (targets[j] - targets[i]) * (p - static_cast<float> (i));
+        }
 
-        const auto p = limit (lastFloat * frequencies[s], 0.0f, lastFloat);
-        const auto i = static_cast<int> (p);
-        const auto j = juce::jmin (i + 1, last);
-        frequencies[s] = targets[i] + (targets[j] - targets[i]) * (p - static_cast<float> (i));
+        if (gains != nullptr)
+        {
+            const auto bin = slotShift >= 0 ? s >> slotShift : s / slotsPerBin;
+            amplitudes[s] *= gains[juce::jmin (bin, last)];
+        }
     }
 }
 
@@ -599,8 +609,7 @@ void PitchShift::stretchResidual (PhaseVocoder& store, int channel, int mapChann
         const auto* const lowerWeight = stretchLowerWeight.data() + offset;
         const auto* const upperWeight = stretchUpperWeight.data() + offset;
 
-        for (int k = firstBin; k < bins; ++k)
-            scratch[k] = lowerWeight[k] * residual[lower[k]] + upperWeight[k] * residual[upper[k]];
+        kernels::weightedGather (scratch, residual, lower, upper, lowerWeight, upperWeight, firstBin, bins);
     }
     else
     {
@@ -622,29 +631,21 @@ void PitchShift::stretchResidual (PhaseVocoder& store, int channel, int mapChann
         }
     }
 
-    Vector::copy (residual, scratch, bins);
-}
-
-void PitchShift::applyLoudness (PhaseVocoder& store, int channel, int mapChannel) noexcept
-{
-    const auto index = static_cast<size_t> (channel);
-    auto* const amplitudes = store.getPartialAmplitudes (channel);
-    const auto* const gains = row (gainsRow, mapChannel);
-    const auto slotsPerBin = juce::jmax (1, store.getNumPeakSlots() / frameBins);
-
-    // A partial takes the gain of the bin it came from: its slot is its analysed frequency.
-    for (int n = 0; n < numOccupiedSlots; ++n)
-    {
-        const auto s = occupiedSlots[n];
-        amplitudes[s] *= gains[juce::jmin (s / slotsPerBin, frameBins - 1)];
-    }
-
-    auto* const residual = store.getResidual().getChannelPointer (index);
-    const auto* const residualGain = row (residualGainRow, mapChannel);
-    const auto bins = juce::jmin (frameBins, static_cast<int> (store.getResidual().getNumSamples()));
+    // The warped residual replaces the old one, with its loudness correction
+    // (the reciprocal view: the gain of what arrives at each bin) on the way.
     const auto amount = loudnessAmount;
 
+    if (amount == 0.0f)
+    {
+        Vector::copy (residual, scratch, bins);
+        return;
+    }
+
+    const auto* const residualGain = row (residualGainRow, mapChannel);
+    const auto keep = 1.0f - amount;
+
     for (int k = 0; k < bins; ++k)
-        residual[k] *= residualGain[k] * amount + (1.0f - amount);
+        residual[k] = scratch[k] * (residualGain[k] * amount + keep);
 }
+
 } // namespace velqo::dsp::fd::fx

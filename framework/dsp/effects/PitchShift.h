@@ -138,7 +138,6 @@ private:
     void prepareStretch (int channel) noexcept;
     void movePartials (PhaseVocoder& store, int channel, const float* targets) noexcept;
     void stretchResidual (PhaseVocoder& store, int channel, int mapChannel) noexcept;
-    void applyLoudness (PhaseVocoder& store, int channel, int mapChannel) noexcept;
 
     const SpectralProcessingSetup* setup;
     float octaveScale = 4.0f;

@@ -1,6 +1,9 @@
 #include "dsp/phasevocoder/PhaseVocoder.h"
 
+#include "dsp/phasevocoder/SpectralAnalysis.h"
 #include "dsp/phasevocoder/VectorKernels.h"
+
+#include <utility>
 
 namespace velqo::dsp::fd
 {
@@ -29,8 +32,19 @@ bool isChannel (int channel) noexcept
 }
 } // namespace
 
+PhaseVocoder::~PhaseVocoder()
+{
+    completeFftRows();
+}
+
+void PhaseVocoder::finishFftRows() noexcept
+{
+    std::exchange (fftRowsPending, nullptr)->completeFftRows (*this);
+}
+
 void PhaseVocoder::prepare()
 {
+    completeFftRows();
     const auto& s = *setup;
 
     frames.allocate (numChannels, 3, s.maxFrameSize);
@@ -80,6 +94,8 @@ void PhaseVocoder::reset() noexcept
 
 void PhaseVocoder::clear() noexcept
 {
+    // The analysis carries the deferred frame's phases on to its next frame.
+    completeFftRows();
     frames.clear();
     frameData.clear();
     frameConstants.clear();
@@ -212,6 +228,42 @@ void PhaseVocoder::clearPeaks() noexcept
         list.count = 0;
         list.known = true;
         list.covering = true;
+    }
+}
+
+void PhaseVocoder::enterPeaks (int channel, const int* slots, const float* amplitudes, const float* frequencies, int count) noexcept
+{
+    if (! isChannel (channel) || peaks.getNumChannels() <= channel)
+    {
+        jassertfalse;
+        return;
+    }
+
+    auto* const amplitudeRow = peaks.getPointer (channel, 0);
+    auto* const frequencyRow = peaks.getPointer (channel, 1);
+    const auto numSlots = peaks.getPartLength();
+    auto& list = partials[static_cast<size_t> (channel)];
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto slot = slots[i];
+
+        if (! juce::isPositiveAndBelow (slot, numSlots))
+        {
+            jassertfalse;
+            continue;
+        }
+
+        amplitudeRow[slot] = amplitudes[i];
+        frequencyRow[slot] = frequencies[i];
+
+        const auto index = static_cast<size_t> (slot);
+
+        if (list.known && list.listed[index] == 0)
+        {
+            list.slots[static_cast<size_t> (list.count++)] = slot;
+            list.listed[index] = 1;
+        }
     }
 }
 

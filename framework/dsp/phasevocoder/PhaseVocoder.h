@@ -17,6 +17,8 @@
 
 namespace velqo::dsp::fd
 {
+class SpectralAnalysis;
+
 /** The integer nearest to `position`, halves to even. */
 inline int nearestBin (float position) noexcept
 {
@@ -53,6 +55,9 @@ public:
     static constexpr int numChannels = 2;
 
     explicit PhaseVocoder (const SpectralProcessingSetup& setupToUse) noexcept : setup (&setupToUse) {}
+
+    /** Finishes any rows its analysis left for later. */
+    ~PhaseVocoder();
 
     PhaseVocoder (const PhaseVocoder&) = delete;
     PhaseVocoder& operator= (const PhaseVocoder&) = delete;
@@ -93,12 +98,23 @@ public:
     juce::dsp::AudioBlock<const float> getFrameOmegaHop() const noexcept { return frameConstants.getPart (1); }
     juce::dsp::AudioBlock<const float> getFrameBinIndex() const noexcept { return frameConstants.getPart (2); }
 
-    // Analysis frame (fftSize samples) and its bins (fftBins values).
+    // Analysis frame (fftSize samples) and its bins (fftBins values). The
+    // analysis fills the bins above those it searches for peaks only when one
+    // of these rows is asked for, so read them through a view taken after it.
     juce::dsp::AudioBlock<float> getFftFrame() noexcept { return fftFrames.getPart (0); }
     juce::dsp::AudioBlock<float> getFftSpectrum() noexcept { return fftFrames.getPart (1); }
-    juce::dsp::AudioBlock<float> getFftMagnitudes() noexcept { return fftData.getPart (0); }
-    juce::dsp::AudioBlock<float> getFftPhases() noexcept { return fftData.getPart (1); }
-    juce::dsp::AudioBlock<float> getFftFrequencies() noexcept { return fftData.getPart (2); }
+    juce::dsp::AudioBlock<float> getFftMagnitudes() noexcept { completeFftRows(); return fftData.getPart (0); }
+    juce::dsp::AudioBlock<float> getFftPhases() noexcept { completeFftRows(); return fftData.getPart (1); }
+    juce::dsp::AudioBlock<float> getFftFrequencies() noexcept { completeFftRows(); return fftData.getPart (2); }
+
+    /** Fills whatever part of the analysis frame's magnitude, phase and
+        frequency rows the last analysis left for later (the getters above do
+        this themselves). [audio thread] */
+    void completeFftRows() noexcept
+    {
+        if (fftRowsPending != nullptr)
+            finishFftRows();
+    }
 
     juce::dsp::AudioBlock<const float> getFftOmega() const noexcept { return fftConstants.getPart (0); }
     juce::dsp::AudioBlock<const float> getFftOmegaHop() const noexcept { return fftConstants.getPart (1); }
@@ -161,6 +177,10 @@ public:
         }
     }
 
+    /** enterPeak for `count` peaks in turn (a later one in the same slot
+        overwrites an earlier one). [audio thread] */
+    void enterPeaks (int channel, const int* slots, const float* amplitudes, const float* frequencies, int count) noexcept;
+
     /** Empties one slot. [audio thread] */
     void removePeak (int channel, int slot) noexcept;
 
@@ -176,6 +196,9 @@ public:
     const SpectralProcessingSetup& getSetup() const noexcept { return *setup; }
 
 private:
+    friend class SpectralAnalysis;
+
+    void finishFftRows() noexcept;
     void forgetPartials() noexcept;
     void emptyPartialList (int channel) noexcept;
 
@@ -206,5 +229,8 @@ private:
     };
 
     std::array<PartialList, numChannels> partials;
+
+    // The analysis whose frame's rows are not yet complete, if any.
+    SpectralAnalysis* fftRowsPending = nullptr;
 };
 } // namespace velqo::dsp::fd

@@ -68,14 +68,14 @@ void SinusoidalSynthesis::reset() noexcept
 void SinusoidalSynthesis::synthesize (PhaseVocoder& store) noexcept
 {
     findOccupiedSlots (store);
-    propagateOccupied (store);
-    renderOccupied (store);
+    propagateOccupied (store, true);
     addResidual (store);
 }
 
 //==============================================================================
-int SinusoidalSynthesis::findPartner (int slot, float frequency, const float* previousAmplitudes,
-                                      const float* previousFrequencies) const noexcept
+// Inlined into the per-partial loop, which it is most of.
+forcedinline int SinusoidalSynthesis::findPartner (int slot, float frequency, const float* previousAmplitudes,
+                                                   const float* previousFrequencies) const noexcept
 {
     // Written as selections rather than branches: which case applies changes
     // from partial to partial and would be mispredicted.
@@ -113,17 +113,22 @@ void SinusoidalSynthesis::findOccupiedSlots (PhaseVocoder& store) noexcept
 void SinusoidalSynthesis::propagatePhases (PhaseVocoder& store) noexcept
 {
     findOccupiedSlots (store);
-    propagateOccupied (store);
+    propagateOccupied (store, false);
 }
 
-void SinusoidalSynthesis::propagateOccupied (PhaseVocoder& store) noexcept
+void SinusoidalSynthesis::propagateOccupied (PhaseVocoder& store, bool thenRender) noexcept
 {
     const auto slots = juce::jmin (store.getNumPeakSlots(), previousAmplitude.getNumSamples());
     const auto bins = static_cast<int> (store.getFrameOmega().getNumSamples());
     const auto channels = juce::jmin (numChannels, PhaseVocoder::numChannels);
 
     if (bins < 1 || slots < 1)
+    {
+        if (thenRender)
+            renderOccupied (store);
+
         return;
+    }
 
     const auto hop = static_cast<float> (setup->hopSize);
     const auto binsFloat = setup->frameBinsFloat;
@@ -143,12 +148,21 @@ void SinusoidalSynthesis::propagateOccupied (PhaseVocoder& store) noexcept
         auto* const previousPhases = previousPhase.getWritePointer (channel);
 
         const auto* const occupied = currentSlots[index];
+        const auto numOccupied = juce::jmin (numCurrentSlots[index], static_cast<int> (amplitudeScratch.size()));
 
-        for (int i = 0; i < numCurrentSlots[index]; ++i)
+        // The partials' values are kept side by side for the passes below,
+        // which then need not look them up in the table again.
+        auto* const keptAmplitudes = amplitudeScratch.data();
+        auto* const keptFrequencies = positionScratch.data();
+        auto* const keptPhases = phaseScratch.data();
+
+        for (int i = 0; i < numOccupied; ++i)
         {
             const auto s = occupied[i];
             const auto f = frequencies[s];
-            const auto renderable = isRenderable (amplitudes[s], f);
+            keptAmplitudes[i] = amplitudes[s];
+            keptFrequencies[i] = f;
+            const auto renderable = isRenderable (keptAmplitudes[i], f);
             const auto partner = renderable ? findPartner (s, f, previousAmplitudes, previousFrequencies) : -1;
 
             // One hop at the partial's own frequency; (c - cp) pi undoes the sign
@@ -160,7 +174,8 @@ void SinusoidalSynthesis::propagateOccupied (PhaseVocoder& store) noexcept
             const auto continued = (f * pi - omega[c]) * hop + omegaHop[c] + previousPhases[from] + static_cast<float> (c - cp) * pi;
 
             // A new partial starts from its analysis phase.
-            synthesisPhases[s] = partner < 0 ? phases[s] : continued;
+            keptPhases[i] = partner < 0 ? phases[s] : continued;
+            synthesisPhases[s] = keptPhases[i];
         }
 
         // Only once every partial of the channel has found its partner does this
@@ -175,23 +190,97 @@ void SinusoidalSynthesis::propagateOccupied (PhaseVocoder& store) noexcept
         auto* const kept = previousSlots.data() + channel * slotStride;
         int numKept = 0;
 
-        // Empty slots keep their phase as it was.
-        for (int i = 0; i < numCurrentSlots[index]; ++i)
+        if (! thenRender)
+        {
+            // Empty slots keep their phase as it was.
+            for (int i = 0; i < numOccupied; ++i)
+            {
+                const auto s = occupied[i];
+
+                if (! (keptAmplitudes[i] > 0.0f))
+                    continue;
+
+                phases[s] = kernels::wrapPhase (keptPhases[i]);
+                previousAmplitudes[s] = keptAmplitudes[i];
+                previousFrequencies[s] = keptFrequencies[i];
+                previousPhases[s] = phases[s];
+                kept[numKept++] = s;
+            }
+
+            numPreviousSlots[index] = numKept;
+            continue;
+        }
+
+        // The same pass, then the rendering's gathering of the partials (as
+        // renderOccupied does it): amplitudes times the peak gain, positions
+        // in bins and the wrapped phases, packed from the front of the scratch.
+        auto* const amplitudesOut = store.getPartialAmplitudes (channel);
+        int count = 0;
+
+        for (int i = 0; i < numOccupied; ++i)
         {
             const auto s = occupied[i];
+            auto a = keptAmplitudes[i];
+            const auto f = keptFrequencies[i];
+            float phase;
 
-            if (! (amplitudes[s] > 0.0f))
+            if (a > 0.0f)
+            {
+                phase = kernels::wrapPhase (keptPhases[i]);
+                phases[s] = phase;
+                previousAmplitudes[s] = a;
+                previousFrequencies[s] = f;
+                previousPhases[s] = phase;
+                kept[numKept++] = s;
+            }
+            else
+            {
+                phase = phases[s];
+            }
+
+            // Every other slot is empty, and stays so.
+            if (peakGain != 1.0f)
+            {
+                a *= peakGain;
+                amplitudesOut[s] = a;
+            }
+
+            if (! isRenderable (a, f))
                 continue;
 
-            phases[s] = kernels::wrapPhase (synthesisPhases[s]);
-            previousAmplitudes[s] = amplitudes[s];
-            previousFrequencies[s] = frequencies[s];
-            previousPhases[s] = phases[s];
-            kept[numKept++] = s;
+            // count <= i: the entries still to be read lie behind.
+            keptAmplitudes[count] = a;
+            keptFrequencies[count] = f * binsFloat;
+            keptPhases[count] = phase;
+            ++count;
         }
 
         numPreviousSlots[index] = numKept;
+        drawGathered (store, channel, count);
     }
+
+}
+
+void SinusoidalSynthesis::drawGathered (PhaseVocoder& store, int channel, int count) noexcept
+{
+    const auto index = static_cast<size_t> (channel);
+    const auto bins = static_cast<int> (store.getMagnitudes().getNumSamples());
+    auto frameSpectrum = store.getFrameSpectrum().getSingleChannelBlock (index);
+    frameSpectrum.clear();
+
+    if (bins < 1 || frameSpectrum.getNumSamples() < 2)
+        return;
+
+    auto* const spectrum = frameSpectrum.getChannelPointer (0);
+    kernels::sinCos (phaseScratch.data(), sineScratch.data(), cosineScratch.data(), count);
+
+    // Bin 0 writes onto the DC and the packed Nyquist element; the latter is cleared below.
+    kernels::drawPartialsAt (spectrum, bins, amplitudeScratch.data(), positionScratch.data(), cosineScratch.data(),
+                             sineScratch.data(), count);
+
+    // The analysis halved DC, which has no negative-frequency twin.
+    spectrum[0] *= 2.0f;
+    spectrum[1] = 0.0f;
 }
 
 void SinusoidalSynthesis::renderPeaks (PhaseVocoder& store) noexcept

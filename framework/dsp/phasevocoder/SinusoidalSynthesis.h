@@ -65,8 +65,9 @@ public:
 private:
     int findPartner (int slot, float frequency, const float* previousAmplitudes, const float* previousFrequencies) const noexcept;
     void findOccupiedSlots (PhaseVocoder& store) noexcept;
-    void propagateOccupied (PhaseVocoder& store) noexcept;
+    void propagateOccupied (PhaseVocoder& store, bool thenRender) noexcept;
     void renderOccupied (PhaseVocoder& store) noexcept;
+    void drawGathered (PhaseVocoder& store, int channel, int count) noexcept;
 
     const SpectralProcessingSetup* setup;
 

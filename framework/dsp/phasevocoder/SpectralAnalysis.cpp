@@ -4,15 +4,8 @@
 #include "dsp/phasevocoder/VectorKernels.h"
 #include "dsp/spectral/SpectralFunctions.h"
 
-#include <bit>
+#include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
- #define VELQO_ANALYSIS_SSE2 1
- #include <emmintrin.h>
-#else
- #define VELQO_ANALYSIS_SSE2 0
-#endif
 
 namespace velqo::dsp::fd
 {
@@ -111,8 +104,14 @@ SpectralAnalysis::SpectralAnalysis (const SpectralProcessingSetup& setupToUse)
 {
 }
 
+SpectralAnalysis::~SpectralAnalysis()
+{
+    completePendingRows();
+}
+
 void SpectralAnalysis::prepare (int newNumChannels)
 {
+    completePendingRows();
     newNumChannels = juce::jlimit (0, PhaseVocoder::numChannels, newNumChannels);
 
     if (newNumChannels != numChannels || framePreviousPhase.getNumSamples() != setup->maxFrameBins
@@ -127,6 +126,15 @@ void SpectralAnalysis::prepare (int newNumChannels)
     numFramePeakSlots.assign (PhaseVocoder::numChannels, 0);
 
     const auto slots = static_cast<size_t> (juce::jmax (1, setup->maxFftBins));
+    const auto peakRoom = static_cast<size_t> (juce::jmax (setup->maxFftBins, setup->maxFrameBins) + 8);
+    copyStride = 2 * juce::jmax (1, setup->maxFftBins);
+    spectrumCopies.assign (static_cast<size_t> (2 * PhaseVocoder::numChannels * copyStride), 0.0f);
+    phaseScratch.assign (static_cast<size_t> (juce::jmax (1, setup->maxFftBins)), 0.0f);
+    previousPhasesInCopy = false;
+
+    foundSlots.assign (peakRoom, 0);
+    foundAmplitudes.assign (peakRoom, 0.0f);
+    foundFrequencies.assign (peakRoom, 0.0f);
     modelAmplitudes.assign (slots, 0.0f);
     modelPositions.assign (slots, 0.0f);
     modelPhases.assign (slots, 0.0f);
@@ -148,6 +156,10 @@ void SpectralAnalysis::reset() noexcept
 
 void SpectralAnalysis::clearPhases() noexcept
 {
+    // A deferred frame's rows are finished from the phases before the clearing.
+    completePendingRows();
+    previousPhasesInCopy = false;
+
     for (int channel = 0; channel < numChannels; ++channel)
     {
         Vector::clear (framePreviousPhase.getWritePointer (channel), framePreviousPhase.getNumSamples());
@@ -215,27 +227,25 @@ int SpectralAnalysis::pickPeaks (PhaseVocoder& store, int channel, const float* 
         ++k;
     }
 
-#if VELQO_ANALYSIS_SSE2
-    // Four bins at a time while both neighbours lie inside the frame; the
-    // peaks found are entered in ascending order, as one bin at a time would.
-    const auto limit = _mm_set1_ps (threshold);
-
-    for (; k + 4 <= stop && k + 4 < numBins; k += 4)
+    // The bins whose neighbours both lie inside the frame, worked out side by
+    // side and entered in ascending order, as one bin at a time would.
+    if (const auto inner = juce::jmin (stop, numBins - 1); k < inner)
     {
-        const auto m = _mm_loadu_ps (magnitudes + k);
-        const auto isPeak = _mm_and_ps (_mm_cmpge_ps (m, limit),
-                                        _mm_and_ps (_mm_cmpgt_ps (m, _mm_loadu_ps (magnitudes + k - 1)),
-                                                    _mm_cmpgt_ps (m, _mm_loadu_ps (magnitudes + k + 1))));
+        const auto numFound = kernels::findPeaks (magnitudes, frequencies, k, inner, threshold, binsFloat, lastSlot,
+                                                  foundSlots.data(), foundAmplitudes.data(), foundFrequencies.data());
 
-        for (auto bits = static_cast<unsigned> (_mm_movemask_ps (isPeak)); bits != 0; bits &= bits - 1)
+        store.enterPeaks (channel, foundSlots.data(), foundAmplitudes.data(), foundFrequencies.data(), numFound);
+
+        if (recordSlots)
         {
-            const auto bin = k + std::countr_zero (bits);
-
-            if (enterPeak (store, channel, slots, numSlots, recordSlots, magnitudes[bin], frequencies[bin], binsFloat, lastSlot))
-                ++found;
+            const auto recorded = juce::jmax (0, juce::jmin (numFound, setup->maxFrameBins - numSlots));
+            std::copy (foundSlots.begin(), foundSlots.begin() + recorded, slots + numSlots);
+            numSlots += recorded;
         }
+
+        found += numFound;
+        k = inner;
     }
-#endif
 
     for (; k < stop; ++k)
         if (isPeakAt (k) && enterPeak (store, channel, slots, numSlots, recordSlots, magnitudes[k], frequencies[k], binsFloat, lastSlot))
@@ -264,12 +274,65 @@ void SpectralAnalysis::analyseFftFrame (PhaseVocoder& store) noexcept
     if (numFramePeakSlots.empty())
         return; // not prepared
 
-    const auto channels = static_cast<size_t> (numChannels);
+    if (pendingStore != &store)
+        completePendingRows();
 
-    auto fftPhases = store.getFftPhases().getSubsetChannelBlock (0, channels);
-    analyseSpectrum (store.getFftSpectrum().getSubsetChannelBlock (0, channels),
-                     store.getFftMagnitudes().getSubsetChannelBlock (0, channels),
-                     &fftPhases);
+    // The last frame's deferred rows were never asked for: the phases this
+    // frame's frequencies start from are still in that frame's spectrum.
+    const auto carried = pendingStore == &store;
+
+    if (carried)
+    {
+        store.fftRowsPending = nullptr;
+        pendingStore = nullptr;
+    }
+
+    const auto channels = static_cast<size_t> (numChannels);
+    auto magnitudes = store.fftData.getPart (0).getSubsetChannelBlock (0, channels);
+    auto phases = store.fftData.getPart (1).getSubsetChannelBlock (0, channels);
+    const auto spectrum = store.getFftSpectrum().getSubsetChannelBlock (0, channels);
+
+    const auto length = juce::jmin (static_cast<int> (magnitudes.getNumSamples()), static_cast<int> (phases.getNumSamples()));
+    const auto spectrumBins = juce::jmax (0, juce::jmin (length, static_cast<int> (spectrum.getNumSamples()) / 2));
+    const auto bins = juce::jmin (fftBins, length);
+
+    // The peaks need the bins up to fftBin1k (its magnitude as the last one's
+    // neighbour); the rest waits until someone reads the rows.
+    const auto eager = juce::jlimit (1, juce::jmax (1, spectrumBins), setup->fftBin1k + 1);
+    const auto defer = numChannels > 0 && spectrumBins == length && bins == length && eager < spectrumBins
+                       && spectrumBins <= copyStride / 2;
+
+    if (carried && ! defer)
+        takePreviousPhasesFromCopy();
+
+    if (defer)
+    {
+        const auto next = 1 - currentCopy;
+
+        for (size_t channel = 0; channel < channels; ++channel)
+        {
+            const auto* const packed = spectrum.getChannelPointer (channel);
+            auto* const magnitude = magnitudes.getChannelPointer (channel);
+            auto* const phase = phases.getChannelPointer (channel);
+
+            magnitude[0] = packed[0];
+            phase[0] = 0.0f;
+            kernels::magnitudesAndPhases (packed, magnitude, phase, eager);
+
+            auto* const copy = spectrumCopies.data() + static_cast<size_t> ((next * PhaseVocoder::numChannels + static_cast<int> (channel)) * copyStride);
+            std::copy (packed + 2 * eager, packed + 2 * spectrumBins, copy + 2 * eager);
+        }
+
+        currentCopy = next;
+        previousPhasesInCopy = carried;
+        deferredFrom = eager;
+        deferredEnd = spectrumBins;
+    }
+    else
+    {
+        analyseSpectrum (spectrum, magnitudes, &phases);
+        previousPhasesInCopy = false;
+    }
 
     store.clearPeaks();
 
@@ -280,27 +343,86 @@ void SpectralAnalysis::analyseFftFrame (PhaseVocoder& store) noexcept
         numFramePeakSlots[static_cast<size_t> (channel)] = 0;
     }
 
-    const auto bins = juce::jmin (fftBins, static_cast<int> (store.getFftMagnitudes().getNumSamples()));
-
     for (int channel = 0; channel < numChannels; ++channel)
     {
         const auto index = static_cast<size_t> (channel);
-        auto* const frequencies = store.getFftFrequencies().getChannelPointer (index);
+        auto* const frequencies = store.fftData.getPointer (channel, 2);
 
-        computeFrequencies ({ store.getFftPhases().getChannelPointer (index),
+        computeFrequencies ({ phases.getChannelPointer (index),
                               fftPreviousPhase.getWritePointer (channel),
                               store.getFftOmega().getChannelPointer (0),
                               store.getFftOmegaHop().getChannelPointer (0),
                               frequencies,
-                              bins });
+                              defer ? eager : bins });
 
-        const auto found = pickPeaks (store, channel, store.getFftMagnitudes().getChannelPointer (index), frequencies,
+        const auto found = pickPeaks (store, channel, magnitudes.getChannelPointer (index), frequencies,
                                       bins, setup->fftBin20, setup->fftBin1k, false);
         store.setFftPeakCount (channel, found);
         store.setTotalPeakCount (channel, found);
     }
 
+    if (defer)
+    {
+        pendingStore = &store;
+        store.fftRowsPending = this;
+    }
+
     fftAnalysedSinceLastFrame = true;
+}
+
+void SpectralAnalysis::takePreviousPhasesFromCopy() noexcept
+{
+    // The phases of the bins of the frame whose spectrum is the current copy.
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto* const copy = spectrumCopies.data() + static_cast<size_t> ((currentCopy * PhaseVocoder::numChannels + channel) * copyStride);
+        const auto from = deferredFrom - 1;
+        kernels::magnitudesAndPhases (copy + 2 * from, phaseScratch.data() + from, fftPreviousPhase.getWritePointer (channel) + from,
+                                      deferredEnd - from);
+    }
+}
+
+void SpectralAnalysis::completeFftRows (PhaseVocoder& store) noexcept
+{
+    if (pendingStore != &store)
+        return;
+
+    pendingStore = nullptr;
+
+    // The same kernels over the same values as one pass over every bin would be.
+    const auto from = deferredFrom - 1;
+    const auto count = deferredEnd - deferredFrom;
+    const auto hop = static_cast<float> (juce::jmax (1, setup->hopSize));
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* const magnitude = store.fftData.getPointer (channel, 0);
+        auto* const phase = store.fftData.getPointer (channel, 1);
+        auto* const previous = fftPreviousPhase.getWritePointer (channel);
+        const auto* const copy = spectrumCopies.data() + static_cast<size_t> ((currentCopy * PhaseVocoder::numChannels + channel) * copyStride);
+
+        kernels::magnitudesAndPhases (copy + 2 * from, magnitude + from, phase + from, count + 1);
+
+        if (previousPhasesInCopy)
+        {
+            const auto* const older = spectrumCopies.data() + static_cast<size_t> (((1 - currentCopy) * PhaseVocoder::numChannels + channel) * copyStride);
+            kernels::magnitudesAndPhases (older + 2 * from, phaseScratch.data() + from, previous + from, count + 1);
+        }
+
+        kernels::instantaneousFrequencies (phase + deferredFrom, previous + deferredFrom, store.getFftOmega().getChannelPointer (0) + deferredFrom,
+                                           store.getFftOmegaHop().getChannelPointer (0) + deferredFrom, store.fftData.getPointer (channel, 2) + deferredFrom,
+                                           hop, count);
+    }
+
+    previousPhasesInCopy = false;
+}
+
+void SpectralAnalysis::completePendingRows() noexcept
+{
+    if (pendingStore != nullptr)
+        pendingStore->completeFftRows();
+
+    pendingStore = nullptr;
 }
 
 void SpectralAnalysis::analyseFrame (PhaseVocoder& store) noexcept

@@ -32,6 +32,9 @@ public:
     /** Builds the neighbour-ratio offset table. [message thread] */
     explicit SpectralAnalysis (const SpectralProcessingSetup& setupToUse);
 
+    /** Completes the rows of a frame store it left unfinished. */
+    ~SpectralAnalysis();
+
     SpectralAnalysis (const SpectralAnalysis&) = delete;
     SpectralAnalysis& operator= (const SpectralAnalysis&) = delete;
 
@@ -48,7 +51,9 @@ public:
 
     /** For a pass whose analysis frame was read and transformed into the
         store: magnitudes, phases and frequencies of the analysis frame; the
-        peak table is cleared and gets the peaks in [fftBin20, fftBin1k). [audio thread] */
+        peak table is cleared and gets the peaks in [fftBin20, fftBin1k).
+        The rows above the searched bins are filled when the store is asked
+        for them (the peaks need only the bins below 1 kHz). [audio thread] */
     void analyseFftFrame (PhaseVocoder& store) noexcept;
 
     /** For every synthesis frame, after analyseFftFrame of the same pass:
@@ -70,6 +75,13 @@ public:
     static double neighbourRatio (double offset) noexcept;
 
 private:
+    friend class PhaseVocoder;
+
+    /** The deferred bins of the frame store's analysis frame rows. */
+    void completeFftRows (PhaseVocoder& store) noexcept;
+    void completePendingRows() noexcept;
+    void takePreviousPhasesFromCopy() noexcept;
+
     struct Bins
     {
         const float* phases;
@@ -104,6 +116,24 @@ private:
     std::vector<int> framePeakSlots;
     std::vector<int> numFramePeakSlots;
     bool fftAnalysedSinceLastFrame = false;
+
+    // The analysis frame's bins from deferredFrom to deferredEnd are filled on
+    // demand: the packed spectra of the last two frames are kept for them (per
+    // channel, the same element indices as the spectrum), and whether the
+    // previous phases of those bins are still to be taken from the older one.
+    PhaseVocoder* pendingStore = nullptr;
+    std::vector<float> spectrumCopies;
+    std::vector<float> phaseScratch;
+    int copyStride = 0;
+    int currentCopy = 0;
+    int deferredFrom = 0;
+    int deferredEnd = 0;
+    bool previousPhasesInCopy = false;
+
+    // The peaks of one search, in ascending order: slot, amplitude, frequency.
+    std::vector<int> foundSlots;
+    std::vector<float> foundAmplitudes;
+    std::vector<float> foundFrequencies;
 
     // Scratch of the residual model, per partial: amplitude, position, phase and its sine and cosine.
     std::vector<float> modelAmplitudes;

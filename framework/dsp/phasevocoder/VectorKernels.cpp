@@ -73,6 +73,40 @@ struct TapTable
 
 const TapTable tapTable;
 
+//==============================================================================
+// A copy of functions::hannKernelTable, made the same way (the same points,
+// scaler and offset), so that peaks found four at a time get the same values
+// as lookupHannKernel gives one at a time.
+struct KernelTable
+{
+    static constexpr int points = utilities::functions::tableSize;
+
+    KernelTable() noexcept
+    {
+        for (int i = 0; i < points; ++i)
+            values[static_cast<size_t> (i)] = utilities::functions::hannKernel (
+                juce::jlimit (-3.0f, 3.0f, juce::jmap (static_cast<float> (i), 0.0f, static_cast<float> (points - 1), -3.0f, 3.0f)));
+
+        values[points] = values[points - 1];
+    }
+
+    /** lookupHannKernel (x) for |x| <= 3. */
+    float operator() (float x) const noexcept
+    {
+        const auto index = scaler * x + offset;
+        const auto i = static_cast<unsigned> (index);
+        const auto f = index - static_cast<float> (i);
+        const auto x0 = values[i];
+        return x0 + f * (values[i + 1] - x0);
+    }
+
+    const float scaler = static_cast<float> (points - 1) / (3.0f - -3.0f);
+    const float offset = -(-3.0f) * scaler;
+    alignas (16) std::array<float, points + 1> values {};
+};
+
+const KernelTable kernelTable;
+
 void drawPartialScalar (float* spectrum, int numBins, float amplitude, float position, int centre, float cosine, float sine) noexcept
 {
     for (int j = juce::jmax (centre - 2, 0); j < juce::jmin (numBins, centre + 3); ++j)
@@ -159,6 +193,56 @@ VELQO_AVX2_FUNCTION inline __m256 inOrder (__m256 x) noexcept
     return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (x), _MM_SHUFFLE (3, 1, 2, 0)));
 }
 
+/** sinCos4, eight at a time: the same operations in the same order. */
+VELQO_AVX2_FUNCTION inline void sinCos8 (__m256 x, __m256& sines, __m256& cosines) noexcept
+{
+    const auto signBits = _mm256_castsi256_ps (_mm256_set1_epi32 (static_cast<int> (0x80000000u)));
+    auto signOfSine = _mm256_and_ps (x, signBits);
+    x = _mm256_andnot_ps (signBits, x);
+
+    auto j = _mm256_cvttps_epi32 (_mm256_mul_ps (x, _mm256_set1_ps (1.27323954473516f)));
+    j = _mm256_and_si256 (_mm256_add_epi32 (j, _mm256_set1_epi32 (1)), _mm256_set1_epi32 (~1));
+    const auto y = _mm256_cvtepi32_ps (j);
+
+    const auto swapSignOfSine = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_and_si256 (j, _mm256_set1_epi32 (4)), 29));
+    const auto useCosinePolynomialForSine = _mm256_castsi256_ps (_mm256_cmpeq_epi32 (_mm256_and_si256 (j, _mm256_set1_epi32 (2)), _mm256_setzero_si256()));
+    const auto signOfCosine = _mm256_castsi256_ps (
+        _mm256_slli_epi32 (_mm256_andnot_si256 (_mm256_sub_epi32 (j, _mm256_set1_epi32 (2)), _mm256_set1_epi32 (4)), 29));
+
+    x = _mm256_add_ps (x, _mm256_mul_ps (y, _mm256_set1_ps (-0.78515625f)));
+    x = _mm256_add_ps (x, _mm256_mul_ps (y, _mm256_set1_ps (-2.4187564849853515625e-4f)));
+    x = _mm256_add_ps (x, _mm256_mul_ps (y, _mm256_set1_ps (-3.77489497744594108e-8f)));
+    signOfSine = _mm256_xor_ps (signOfSine, swapSignOfSine);
+
+    const auto z = _mm256_mul_ps (x, x);
+
+    auto c = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (2.443315711809948e-5f), z), _mm256_set1_ps (-1.388731625493765e-3f));
+    c = _mm256_add_ps (_mm256_mul_ps (c, z), _mm256_set1_ps (4.166664568298827e-2f));
+    c = _mm256_mul_ps (_mm256_mul_ps (c, z), z);
+    c = _mm256_add_ps (_mm256_sub_ps (c, _mm256_mul_ps (z, _mm256_set1_ps (0.5f))), _mm256_set1_ps (1.0f));
+
+    auto s = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (-1.9515295891e-4f), z), _mm256_set1_ps (8.3321608736e-3f));
+    s = _mm256_add_ps (_mm256_mul_ps (s, z), _mm256_set1_ps (-1.6666654611e-1f));
+    s = _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (s, z), x), x);
+
+    sines = _mm256_xor_ps (blend8 (useCosinePolynomialForSine, s, c), signOfSine);
+    cosines = _mm256_xor_ps (blend8 (useCosinePolynomialForSine, c, s), signOfCosine);
+}
+
+/** sinCos for i, i + 8, ... while eight fit; returns the next index. */
+VELQO_AVX2_FUNCTION int sinCosAvx2 (const float* x, float* sines, float* cosines, int i, int count) noexcept
+{
+    for (; i + 8 <= count; i += 8)
+    {
+        __m256 s, c;
+        sinCos8 (_mm256_loadu_ps (x + i), s, c);
+        _mm256_storeu_ps (sines + i, s);
+        _mm256_storeu_ps (cosines + i, c);
+    }
+
+    return i;
+}
+
 /** magnitudesAndPhases for bins k, k + 8, ... while eight fit; returns the next bin. */
 VELQO_AVX2_FUNCTION int magnitudesAndPhasesAvx2 (const float* packed, float* magnitudes, float* phases, int k, int numBins) noexcept
 {
@@ -238,6 +322,11 @@ VELQO_AVX2_FUNCTION int instantaneousFrequenciesAvx2 (const float* phases, float
 void sinCos (const float* x, float* sines, float* cosines, int count) noexcept
 {
     int i = 0;
+
+#if VELQO_KERNELS_AVX2
+    if (hasAvx2)
+        i = sinCosAvx2 (x, sines, cosines, i, count);
+#endif
 
 #if VELQO_KERNELS_SSE2
     for (; i + 4 <= count; i += 4)
@@ -418,6 +507,171 @@ void instantaneousFrequencies (const float* phases, float* previousPhases, const
     }
 }
 
+#if VELQO_KERNELS_AVX2
+namespace
+{
+/** For each 8-bit mask, the lanes that are set, packed to the front (one byte each). */
+struct CompressTable
+{
+    CompressTable() noexcept
+    {
+        for (unsigned mask = 0; mask < 256; ++mask)
+        {
+            std::uint64_t packed = 0;
+            unsigned n = 0;
+
+            for (unsigned lane = 0; lane < 8; ++lane)
+                if ((mask >> lane) & 1u)
+                    packed |= static_cast<std::uint64_t> (lane) << (8 * n++);
+
+            lanes[mask] = packed;
+        }
+    }
+
+    std::array<std::uint64_t, 256> lanes {};
+};
+
+const CompressTable compressTable;
+
+/** findPeaks eight bins at a time, the peaks packed to the front of the
+    arrays by a permutation (each store may write up to seven values past
+    the peaks found); the same arithmetic lane by lane. Returns the next bin. */
+VELQO_AVX2_FUNCTION int findPeaksAvx2 (const float* magnitudes, const float* frequencies, int k, int end, float threshold, float binsFloat,
+                                       float lastSlot, int* slots, float* amplitudes, float* peakFrequencies, int& found) noexcept
+{
+    const auto limit = _mm256_set1_ps (threshold);
+    const auto vBins = _mm256_set1_ps (binsFloat);
+    const auto vLastSlot = _mm256_set1_ps (lastSlot);
+    const auto vScaler = _mm256_set1_ps (kernelTable.scaler);
+    const auto vOffset = _mm256_set1_ps (kernelTable.offset);
+    const auto half = _mm256_set1_ps (0.5f);
+    const auto minusHalf = _mm256_set1_ps (-0.5f);
+    const auto zero = _mm256_setzero_ps();
+    const auto one = _mm256_set1_ps (1.0f);
+    const auto* const values = kernelTable.values.data();
+
+    for (; k + 8 <= end; k += 8)
+    {
+        const auto m = _mm256_loadu_ps (magnitudes + k);
+        const auto f = _mm256_loadu_ps (frequencies + k);
+        const auto isPeak = _mm256_and_ps (_mm256_and_ps (_mm256_cmp_ps (m, limit, _CMP_GE_OQ),
+                                                          _mm256_and_ps (_mm256_cmp_ps (m, _mm256_loadu_ps (magnitudes + k - 1), _CMP_GT_OQ),
+                                                                         _mm256_cmp_ps (m, _mm256_loadu_ps (magnitudes + k + 1), _CMP_GT_OQ))),
+                                           _mm256_and_ps (_mm256_cmp_ps (f, zero, _CMP_GE_OQ), _mm256_cmp_ps (f, one, _CMP_LE_OQ)));
+        const auto bits = static_cast<unsigned> (_mm256_movemask_ps (isPeak));
+
+        if (bits == 0)
+            continue;
+
+        // NaN or huge frequencies end up at an offset of -0.5: every index stays inside the table.
+        const auto position = _mm256_mul_ps (f, vBins);
+        const auto offset = _mm256_min_ps (_mm256_max_ps (_mm256_sub_ps (_mm256_cvtepi32_ps (_mm256_cvtps_epi32 (position)), position), minusHalf), half);
+        const auto index = _mm256_add_ps (_mm256_mul_ps (vScaler, offset), vOffset);
+        const auto whole = _mm256_cvttps_epi32 (index);
+        const auto fraction = _mm256_sub_ps (index, _mm256_cvtepi32_ps (whole));
+        const auto x0 = _mm256_i32gather_ps (values, whole, 4);
+        const auto x1 = _mm256_i32gather_ps (values + 1, whole, 4);
+        const auto kernel = _mm256_add_ps (x0, _mm256_mul_ps (fraction, _mm256_sub_ps (x1, x0)));
+
+        const auto order = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (compressTable.lanes.data() + bits)));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (slots + found),
+                             _mm256_permutevar8x32_epi32 (_mm256_cvtps_epi32 (_mm256_mul_ps (vLastSlot, f)), order));
+        _mm256_storeu_ps (amplitudes + found, _mm256_permutevar8x32_ps (_mm256_div_ps (m, kernel), order));
+        _mm256_storeu_ps (peakFrequencies + found, _mm256_permutevar8x32_ps (f, order));
+        found += std::popcount (bits);
+    }
+
+    return k;
+}
+} // namespace
+#endif
+
+int findPeaks (const float* magnitudes, const float* frequencies, int first, int end, float threshold, float binsFloat,
+               float lastSlot, int* slots, float* amplitudes, float* peakFrequencies) noexcept
+{
+    int found = 0;
+    auto k = first;
+
+#if VELQO_KERNELS_AVX2
+    if (hasAvx2)
+        k = findPeaksAvx2 (magnitudes, frequencies, k, end, threshold, binsFloat, lastSlot, slots, amplitudes, peakFrequencies, found);
+#endif
+
+#if VELQO_KERNELS_SSE2
+    // Every lane is worked out and the peaks among them packed to the front
+    // without a branch per bin (whether a bin is a peak is random on noise).
+    const auto limit = _mm_set1_ps (threshold);
+    const auto vBins = _mm_set1_ps (binsFloat);
+    const auto vLastSlot = _mm_set1_ps (lastSlot);
+    const auto vScaler = _mm_set1_ps (kernelTable.scaler);
+    const auto vOffset = _mm_set1_ps (kernelTable.offset);
+    const auto half = _mm_set1_ps (0.5f);
+    const auto* const values = kernelTable.values.data();
+
+    for (; k + 4 <= end; k += 4)
+    {
+        const auto m = _mm_loadu_ps (magnitudes + k);
+        const auto f = _mm_loadu_ps (frequencies + k);
+        const auto isPeak = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (m, limit),
+                                                    _mm_and_ps (_mm_cmpgt_ps (m, _mm_loadu_ps (magnitudes + k - 1)),
+                                                                _mm_cmpgt_ps (m, _mm_loadu_ps (magnitudes + k + 1)))),
+                                        _mm_and_ps (_mm_cmpge_ps (f, _mm_setzero_ps()), _mm_cmple_ps (f, _mm_set1_ps (1.0f))));
+        const auto bits = _mm_movemask_ps (isPeak);
+
+        if (bits == 0)
+            continue;
+
+        // The distance to the nearest bin is at most half a bin, where the
+        // kernel is still about 0.85: the amplitude stays finite whatever the frequency says.
+        const auto position = _mm_mul_ps (f, vBins);
+        const auto offset = _mm_min_ps (_mm_max_ps (_mm_sub_ps (_mm_cvtepi32_ps (_mm_cvtps_epi32 (position)), position),
+                                                    _mm_sub_ps (_mm_setzero_ps(), half)),
+                                        half);
+        const auto index = _mm_add_ps (_mm_mul_ps (vScaler, offset), vOffset);
+        const auto whole = _mm_cvttps_epi32 (index);
+        const auto fraction = _mm_sub_ps (index, _mm_cvtepi32_ps (whole));
+
+        alignas (16) std::int32_t i[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (i), whole);
+        const auto x0 = _mm_setr_ps (values[i[0]], values[i[1]], values[i[2]], values[i[3]]);
+        const auto x1 = _mm_setr_ps (values[i[0] + 1], values[i[1] + 1], values[i[2] + 1], values[i[3] + 1]);
+        const auto kernel = _mm_add_ps (x0, _mm_mul_ps (fraction, _mm_sub_ps (x1, x0)));
+
+        alignas (16) float amplitude[4], frequency[4];
+        alignas (16) std::int32_t slot[4];
+        _mm_store_ps (amplitude, _mm_div_ps (m, kernel));
+        _mm_store_ps (frequency, f);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (slot), _mm_cvtps_epi32 (_mm_mul_ps (vLastSlot, f)));
+
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            slots[found] = slot[lane];
+            amplitudes[found] = amplitude[lane];
+            peakFrequencies[found] = frequency[lane];
+            found += (bits >> lane) & 1;
+        }
+    }
+#endif
+
+    for (; k < end; ++k)
+    {
+        const auto m = magnitudes[k];
+        const auto f = frequencies[k];
+
+        if (! (m >= threshold && m > magnitudes[k - 1] && m > magnitudes[k + 1] && f >= 0.0f && f <= 1.0f))
+            continue;
+
+        const auto position = f * binsFloat;
+        const auto offset = juce::jlimit (-0.5f, 0.5f, static_cast<float> (nearestBin (position)) - position);
+        slots[found] = nearestBin (lastSlot * f);
+        amplitudes[found] = m / kernelTable (offset);
+        peakFrequencies[found] = f;
+        ++found;
+    }
+
+    return found;
+}
+
 namespace
 {
 inline void drawOnePartial (float* spectrum, int numBins, float amplitude, float position, int centre, float cosine, float sine) noexcept
@@ -537,12 +791,73 @@ inline float randomPhase (std::uint64_t state) noexcept
     value = value == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : value;
     return value * juce::MathConstants<float>::twoPi - pi;
 }
+
+#if VELQO_KERNELS_AVX2
+/** Four steps of the generator side by side as 64-bit lanes, four values per
+    round: the same states and, value by value, the same arithmetic as
+    randomPhase. `lanes` comes back holding the states of the last four values. */
+VELQO_AVX2_FUNCTION int fillRandomPhasesAvx2 (std::uint64_t* lanes, float* x, int count) noexcept
+{
+    const auto mask = _mm256_set1_epi64x (static_cast<long long> (randomMask));
+    const auto increment = _mm256_set1_epi64x (static_cast<long long> (randomIncrement4));
+    const auto multiplier = _mm256_set1_epi64x (static_cast<long long> (randomMultiplier4));
+    const auto multiplierHigh = _mm256_srli_epi64 (multiplier, 32);
+    const auto lowWords = _mm256_setr_epi32 (0, 2, 4, 6, 0, 2, 4, 6);
+    const auto lowHalf = _mm_set1_epi32 (0xffff);
+    const auto scale = _mm_set1_ps (1.0f / (static_cast<float> (std::numeric_limits<std::uint32_t>::max()) + 1.0f));
+    const auto largest = _mm_set1_ps (1.0f - std::numeric_limits<float>::epsilon());
+
+    auto state = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lanes));
+    auto used = state;
+    int i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        used = state;
+
+        // Bits 16 .. 47 of each state as an unsigned 32-bit value, converted in
+        // two exact halves whose sum is rounded once, as a direct conversion is.
+        const auto value = _mm256_castsi256_si128 (_mm256_permutevar8x32_epi32 (_mm256_srli_epi64 (state, 16), lowWords));
+        const auto high = _mm_cvtepi32_ps (_mm_srli_epi32 (value, 16));
+        const auto low = _mm_cvtepi32_ps (_mm_and_si128 (value, lowHalf));
+        auto unit = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (high, _mm_set1_ps (65536.0f)), low), scale);
+        unit = blend (_mm_cmpeq_ps (unit, _mm_set1_ps (1.0f)), largest, unit);
+        _mm_storeu_ps (x + i, _mm_sub_ps (_mm_mul_ps (unit, _mm_set1_ps (juce::MathConstants<float>::twoPi)), _mm_set1_ps (pi)));
+
+        // state x a^4 + c' modulo 2^48 from 32-bit halves: the high half of the
+        // state and of the multiplier have 16 bits, so two cross products do.
+        const auto lowProduct = _mm256_mul_epu32 (state, multiplier);
+        const auto cross = _mm256_add_epi64 (_mm256_mul_epu32 (_mm256_srli_epi64 (state, 32), multiplier),
+                                             _mm256_mul_epu32 (state, multiplierHigh));
+        state = _mm256_and_si256 (_mm256_add_epi64 (_mm256_add_epi64 (lowProduct, _mm256_slli_epi64 (cross, 32)), increment), mask);
+    }
+
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (lanes), used);
+    return i;
+}
+#endif
 } // namespace
 
 void fillRandomPhases (juce::Random& random, float* x, int count) noexcept
 {
     auto last = static_cast<std::uint64_t> (random.getSeed());
     int i = 0;
+
+#if VELQO_KERNELS_AVX2
+    if (hasAvx2 && count >= 8)
+    {
+        std::uint64_t lanes[4];
+        lanes[0] = randomStep (last);
+        lanes[1] = randomStep (lanes[0]);
+        lanes[2] = randomStep (lanes[1]);
+        lanes[3] = randomStep (lanes[2]);
+
+        i = fillRandomPhasesAvx2 (lanes, x, count);
+
+        // The lanes hold the states of the last four values drawn.
+        last = lanes[3];
+    }
+#endif
 
     if (count >= 4)
     {
@@ -573,10 +888,93 @@ void fillRandomPhases (juce::Random& random, float* x, int count) noexcept
     random.setSeed (static_cast<juce::int64> (last));
 }
 
+#if VELQO_KERNELS_AVX2
+namespace
+{
+VELQO_AVX2_FUNCTION int weightedGatherAvx2 (float* destination, const float* source, const int* lower, const int* upper,
+                                            const float* lowerWeight, const float* upperWeight, int k, int end) noexcept
+{
+    for (; k + 8 <= end; k += 8)
+    {
+        const auto low = _mm256_i32gather_ps (source, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lower + k)), 4);
+        const auto high = _mm256_i32gather_ps (source, _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (upper + k)), 4);
+        _mm256_storeu_ps (destination + k, _mm256_add_ps (_mm256_mul_ps (_mm256_loadu_ps (lowerWeight + k), low),
+                                                         _mm256_mul_ps (_mm256_loadu_ps (upperWeight + k), high)));
+    }
+
+    return k;
+}
+} // namespace
+#endif
+
+void weightedGather (float* destination, const float* source, const int* lower, const int* upper,
+                     const float* lowerWeight, const float* upperWeight, int first, int end) noexcept
+{
+    auto k = first;
+
+#if VELQO_KERNELS_AVX2
+    if (hasAvx2)
+        k = weightedGatherAvx2 (destination, source, lower, upper, lowerWeight, upperWeight, k, end);
+#endif
+
+    for (; k < end; ++k)
+        destination[k] = lowerWeight[k] * source[lower[k]] + upperWeight[k] * source[upper[k]];
+}
+
+#if VELQO_KERNELS_AVX2
+namespace
+{
+/** sumInDouble's eight running sums, four to a register: lanes 0 1 | 2 3 are
+    its a | b, lanes 4 5 | 6 7 its c | d; they are combined in the same order. */
+VELQO_AVX2_FUNCTION double sumInDoubleAvx2 (const float* samples, int& i, int count) noexcept
+{
+    auto ab = _mm256_setzero_pd(), cd = _mm256_setzero_pd();
+
+    for (; i + 8 <= count; i += 8)
+    {
+        ab = _mm256_add_pd (ab, _mm256_cvtps_pd (_mm_loadu_ps (samples + i)));
+        cd = _mm256_add_pd (cd, _mm256_cvtps_pd (_mm_loadu_ps (samples + i + 4)));
+    }
+
+    const auto sum = _mm_add_pd (_mm_add_pd (_mm256_castpd256_pd128 (ab), _mm256_extractf128_pd (ab, 1)),
+                                 _mm_add_pd (_mm256_castpd256_pd128 (cd), _mm256_extractf128_pd (cd, 1)));
+    return _mm_cvtsd_f64 (sum) + _mm_cvtsd_f64 (_mm_unpackhi_pd (sum, sum));
+}
+
+VELQO_AVX2_FUNCTION int removeMeanAndWindowAvx2 (float* samples, const float* window, float mean, float scale, float* scaled, int count) noexcept
+{
+    const auto vMean = _mm256_set1_ps (mean);
+    const auto vScale = _mm256_set1_ps (scale);
+    int i = 0;
+
+    for (; i + 8 <= count; i += 8)
+    {
+        const auto x = _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (samples + i), vMean), _mm256_loadu_ps (window + i));
+        _mm256_storeu_ps (samples + i, x);
+        _mm256_storeu_ps (scaled + i, _mm256_mul_ps (x, vScale));
+    }
+
+    return i;
+}
+} // namespace
+#endif
+
 double sumInDouble (const float* samples, int count) noexcept
 {
     int i = 0;
     double total = 0.0;
+
+#if VELQO_KERNELS_AVX2
+    if (hasAvx2 && count >= 8)
+    {
+        total = sumInDoubleAvx2 (samples, i, count);
+
+        for (; i < count; ++i)
+            total += static_cast<double> (samples[i]);
+
+        return total;
+    }
+#endif
 
 #if VELQO_KERNELS_SSE2
     // Four running sums of two lanes each, which do not wait on each other.
@@ -605,6 +1003,11 @@ double sumInDouble (const float* samples, int count) noexcept
 void removeMeanAndWindow (float* samples, const float* window, float mean, float scale, float* scaled, int count) noexcept
 {
     int i = 0;
+
+#if VELQO_KERNELS_AVX2
+    if (hasAvx2)
+        i = removeMeanAndWindowAvx2 (samples, window, mean, scale, scaled, count);
+#endif
 
 #if VELQO_KERNELS_SSE2
     const auto vMean = _mm_set1_ps (mean);

@@ -42,6 +42,16 @@ void magnitudesAndPhases (const float* packed, float* magnitudes, float* phases,
 void instantaneousFrequencies (const float* phases, float* previousPhases, const float* omega, const float* omegaHop,
                                float* frequencies, float hopSize, int count) noexcept;
 
+/** The peaks among bins first .. end - 1 (both neighbours of each must exist:
+    first >= 1 and end < the number of magnitudes), in ascending order: bins
+    with magnitude m >= threshold above both neighbours and a frequency f in
+    [0, 1]. For each: slot = the integer nearest to lastSlot x f, amplitude =
+    m / lookupHannKernel (the nearest bin to f x binsFloat less that position,
+    limited to +-0.5) and f. The arrays need room for (end - first + 1) / 2
+    peaks and eight more values; returns how many were found. */
+int findPeaks (const float* magnitudes, const float* frequencies, int first, int end, float threshold, float binsFloat,
+               float lastSlot, int* slots, float* amplitudes, float* peakFrequencies) noexcept;
+
 /** Adds one partial to a packed spectrum of numBins bins: for the bins j
     from max (centre - 2, 0) to min (numBins, centre + 3) - 1,
     amplitude x K (j - position) x (-1)^(j - centre) x (cosine, sine) with K
@@ -66,6 +76,12 @@ void addPolar (float* spectrum, const float* magnitudes, const float* cosines, c
     values and the same final state of `random` as calling nextFloat()
     count times, with four steps of the generator computed side by side. */
 void fillRandomPhases (juce::Random& random, float* x, int count) noexcept;
+
+/** destination[k] = lowerWeight[k] x source[lower[k]] + upperWeight[k] x source[upper[k]]
+    for k = first .. end - 1 (the indices must lie inside `source`, which must
+    not overlap `destination`). */
+void weightedGather (float* destination, const float* source, const int* lower, const int* upper,
+                     const float* lowerWeight, const float* upperWeight, int first, int end) noexcept;
 
 /** The sum of `count` samples in double precision. */
 double sumInDouble (const float* samples, int count) noexcept;

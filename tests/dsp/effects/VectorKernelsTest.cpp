@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -54,6 +55,120 @@ TEST (VectorKernels, SinCosFollowsTheLibrary)
         {
             ASSERT_NEAR (sines[i], std::sin (static_cast<double> (x[i])), 3.0e-7) << "x " << x[i];
             ASSERT_NEAR (cosines[i], std::cos (static_cast<double> (x[i])), 3.0e-7) << "x " << x[i];
+        }
+    }
+}
+
+TEST (VectorKernels, SinCosGivesTheSameBitsWhereverAValueLies)
+{
+    // Eight, four and one at a time must not differ: shifting the array moves
+    // every value through another of them.
+    const auto x = randomValues (40, -4.0f * pi, 4.0f * pi, 9u);
+
+    for (const auto start : { 0, 1, 3, 4, 5 })
+    {
+        std::vector<float> sines (x.size()), cosines (x.size());
+        kernels::sinCos (x.data() + start, sines.data(), cosines.data(), static_cast<int> (x.size()) - start);
+
+        std::vector<float> sine (1), cosine (1);
+        for (size_t i = static_cast<size_t> (start); i < x.size(); ++i)
+        {
+            kernels::sinCos (x.data() + i, sine.data(), cosine.data(), 1);
+            ASSERT_EQ (sines[i - static_cast<size_t> (start)], sine[0]) << "start " << start << " index " << i;
+            ASSERT_EQ (cosines[i - static_cast<size_t> (start)], cosine[0]) << "start " << start << " index " << i;
+        }
+    }
+}
+
+TEST (VectorKernels, FindPeaksIsTheOneBinAtATimeSearch)
+{
+    // Noise with plateaus, magnitudes at the threshold and frequencies that
+    // are NaN or outside [0, 1] here and there.
+    constexpr auto threshold = 1.0e-4f;
+    constexpr auto binsFloat = 128.0f;
+    constexpr auto lastSlot = 4095.0f;
+    const auto numBins = 131;
+
+    auto magnitudes = randomValues (static_cast<size_t> (numBins), 0.0f, 1.0e-3f, 11u);
+    auto frequencies = randomValues (static_cast<size_t> (numBins), 0.0f, 1.0f, 12u);
+
+    magnitudes[10] = magnitudes[11] = 0.9f;           // equal neighbours: neither is a peak
+    magnitudes[20] = threshold;                       // exactly the threshold still counts
+    magnitudes[19] = magnitudes[21] = 0.0f;
+    frequencies[30] = std::numeric_limits<float>::quiet_NaN();
+    frequencies[40] = 1.5f;
+    frequencies[50] = -0.25f;
+    frequencies[60] = 1.0f;
+    frequencies[61] = 0.0f;
+
+    for (int k = 28; k <= 62; k += 2)
+        magnitudes[static_cast<size_t> (k)] = 0.5f; // peaks on the odd frequencies above
+
+    for (const auto& [first, end] : { std::pair { 1, numBins - 1 }, std::pair { 5, 64 }, std::pair { 2, 7 }, std::pair { 9, 10 } })
+    {
+        std::vector<int> slots (static_cast<size_t> (numBins + 4));
+        std::vector<float> amplitudes (slots.size()), found (slots.size());
+        int count = 0;
+
+        velqo::test::withoutAllocations ([&] {
+            count = kernels::findPeaks (magnitudes.data(), frequencies.data(), first, end, threshold, binsFloat, lastSlot,
+                                        slots.data(), amplitudes.data(), found.data());
+        });
+
+        int expected = 0;
+        for (int k = first; k < end; ++k)
+        {
+            const auto m = magnitudes[static_cast<size_t> (k)];
+            const auto f = frequencies[static_cast<size_t> (k)];
+
+            if (! (m >= threshold && m > magnitudes[static_cast<size_t> (k - 1)] && m > magnitudes[static_cast<size_t> (k + 1)]
+                   && f >= 0.0f && f <= 1.0f))
+                continue;
+
+            ASSERT_LT (expected, count) << "bin " << k;
+            const auto position = f * binsFloat;
+            const auto offset = juce::jlimit (-0.5f, 0.5f, static_cast<float> (fd::nearestBin (position)) - position);
+            const auto index = static_cast<size_t> (expected++);
+
+            EXPECT_EQ (slots[index], fd::nearestBin (lastSlot * f)) << "bin " << k;
+            EXPECT_EQ (amplitudes[index], m / velqo::dsp::utilities::functions::lookupHannKernel (offset)) << "bin " << k;
+            EXPECT_EQ (found[index], f) << "bin " << k;
+        }
+
+        EXPECT_EQ (count, expected) << "first " << first << " end " << end;
+    }
+}
+
+TEST (VectorKernels, WeightedGatherIsTheTwoTapFormulaAtEveryBin)
+{
+    const auto source = randomValues (300, 0.0f, 1.0f, 21u);
+
+    for (const auto count : counts)
+    {
+        const auto size = static_cast<size_t> (count) + 5;
+        const auto weights = randomValues (2 * size, 0.0f, 1.0f, 22u);
+        std::vector<int> lower (size), upper (size);
+        std::mt19937 generator (23u);
+        std::uniform_int_distribution<int> index (0, static_cast<int> (source.size()) - 1);
+
+        for (size_t k = 0; k < size; ++k)
+        {
+            lower[k] = index (generator);
+            upper[k] = index (generator);
+        }
+
+        std::vector<float> destination (size, -1.0f);
+        velqo::test::withoutAllocations ([&] {
+            kernels::weightedGather (destination.data(), source.data(), lower.data(), upper.data(), weights.data(),
+                                     weights.data() + size, 2, 2 + count);
+        });
+
+        for (size_t k = 0; k < size; ++k)
+        {
+            const auto inside = k >= 2 && k < static_cast<size_t> (2 + count);
+            const auto expected = inside ? weights[k] * source[static_cast<size_t> (lower[k])] + weights[size + k] * source[static_cast<size_t> (upper[k])]
+                                         : -1.0f;
+            ASSERT_EQ (destination[k], expected) << count << " values, index " << k;
         }
     }
 }

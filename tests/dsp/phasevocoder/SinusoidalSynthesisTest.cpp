@@ -1,6 +1,7 @@
 #include "dsp/functions/ShapingFunctions.h"
 #include "dsp/phasevocoder/MultiResolutionSTFT.h"
 #include "dsp/phasevocoder/SinusoidalSynthesis.h"
+#include "dsp/phasevocoder/SpectralAnalysis.h"
 #include "dsp/spectral/SpectralFunctions.h"
 #include "support/AllocationGuard.h"
 
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -238,4 +240,111 @@ TEST_F (SinusoidalSynthesisFrame, TheSameSeedGivesTheSameResidualPhases)
     synthesize();
     EXPECT_NE (std::vector<float> (store.getFrameSpectrum().getChannelPointer (0), store.getFrameSpectrum().getChannelPointer (0) + 512), first);
 }
+
+//==============================================================================
+/** Two frame stores fed the same spectra and analysed alike, one synthesised
+    by synthesize, the other step by step: the two must agree bit for bit. */
+class SynthesisSteps : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        manager.prepare (48000.0, 512, GetParam(), false);
+
+        for (auto* store : { &fused, &stepped })
+            store->prepare();
+
+        for (auto* analysis : { &fusedAnalysis, &steppedAnalysis })
+            analysis->prepare (2);
+
+        for (auto* synthesis : { &fusedSynthesis, &steppedSynthesis })
+        {
+            synthesis->prepare();
+            synthesis->setRandomSeed (5);
+            synthesis->setPeakGain (0.75f);
+        }
+    }
+
+    /** A noisy spectrum with a few strong partials that drift from frame to frame. */
+    void fillSpectrum (juce::dsp::AudioBlock<float> spectrum, int frame)
+    {
+        for (size_t channel = 0; channel < spectrum.getNumChannels(); ++channel)
+        {
+            auto* const packed = spectrum.getChannelPointer (channel);
+            const auto length = static_cast<int> (spectrum.getNumSamples());
+
+            for (int i = 0; i < length; ++i)
+                packed[i] = 0.01f * (random.nextFloat() - 0.5f);
+
+            for (int partial = 1; partial <= 6; ++partial)
+            {
+                const auto bin = juce::jmin (length / 2 - 1, partial * length / 16 + (frame % 3));
+                const auto phase = 0.7f * static_cast<float> (frame * partial + static_cast<int> (channel));
+                packed[2 * bin] += 0.5f * std::cos (phase);
+                packed[2 * bin + 1] += 0.5f * std::sin (phase);
+            }
+        }
+    }
+
+    fd::SpectralProcessingManager manager;
+    juce::Random random { 3 };
+    fd::PhaseVocoder fused { manager.getSetup() }, stepped { manager.getSetup() };
+    fd::SpectralAnalysis fusedAnalysis { manager.getSetup() }, steppedAnalysis { manager.getSetup() };
+    fd::SinusoidalSynthesis fusedSynthesis { manager.getSetup() }, steppedSynthesis { manager.getSetup() };
+};
+
+TEST_P (SynthesisSteps, SynthesizeIsItsThreeStepsInTurn)
+{
+    const auto& setup = manager.getSetup();
+
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        fillSpectrum (fused.getFftSpectrum(), frame);
+        fillSpectrum (fused.getFrameSpectrum(), frame);
+        stepped.getFftSpectrum().copyFrom (fused.getFftSpectrum());
+        stepped.getFrameSpectrum().copyFrom (fused.getFrameSpectrum());
+
+        for (const auto& [store, analysis] : { std::pair { &fused, &fusedAnalysis }, std::pair { &stepped, &steppedAnalysis } })
+        {
+            if (frame % 2 == 0)
+                analysis->analyseFftFrame (*store);
+
+            analysis->analyseFrame (*store);
+
+            // Silenced partials stay listed: they must be skipped alike.
+            int count = 0;
+            const auto* const slots = store->getPartialSlots (1, count);
+            for (int i = 0; i < count; i += 3)
+                store->getPartialAmplitudes (1)[slots[i]] = 0.0f;
+        }
+
+        velqo::test::withoutAllocations ([&] {
+            fusedSynthesis.synthesize (fused);
+            steppedSynthesis.propagatePhases (stepped);
+            steppedSynthesis.renderPeaks (stepped);
+            steppedSynthesis.addResidual (stepped);
+        });
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            for (int i = 0; i < setup.frameSize; ++i)
+                ASSERT_EQ (fused.getFrameSpectrum().getSample (channel, i), stepped.getFrameSpectrum().getSample (channel, i))
+                    << "frame " << frame << " channel " << channel << " element " << i;
+
+            for (int s = 0; s < fused.getNumPeakSlots(); ++s)
+            {
+                ASSERT_EQ (fused.getPartialAmplitudes (channel)[s], stepped.getPartialAmplitudes (channel)[s]) << "slot " << s;
+                ASSERT_EQ (fused.getPeakPhases().getSample (channel, s), stepped.getPeakPhases().getSample (channel, s)) << "slot " << s;
+                ASSERT_EQ (fused.getPeakSynthesisPhases().getSample (channel, s), stepped.getPeakSynthesisPhases().getSample (channel, s)) << "slot " << s;
+                ASSERT_EQ (fusedSynthesis.getPreviousAmplitudes (channel)[s], steppedSynthesis.getPreviousAmplitudes (channel)[s]) << "slot " << s;
+                ASSERT_EQ (fusedSynthesis.getPreviousFrequencies (channel)[s], steppedSynthesis.getPreviousFrequencies (channel)[s]) << "slot " << s;
+                ASSERT_EQ (fusedSynthesis.getPreviousPhases (channel)[s], steppedSynthesis.getPreviousPhases (channel)[s]) << "slot " << s;
+            }
+        }
+
+        ASSERT_GT (fused.getTotalPeakCount (0), 6) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Resolutions, SynthesisSteps, ::testing::Values (0, 1, 2));
 } // namespace

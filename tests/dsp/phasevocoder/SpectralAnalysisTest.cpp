@@ -2,15 +2,18 @@
 #include "PhaseVocoderTestSignals.h"
 #include "dsp/functions/ShapingFunctions.h"
 #include "dsp/phasevocoder/SpectralAnalysis.h"
+#include "dsp/phasevocoder/VectorKernels.h"
 #include "dsp/spectral/SpectralFunctions.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -300,6 +303,120 @@ INSTANTIATE_TEST_SUITE_P (
                        SteadyTone { "betweenFrameBinsNearHalf", 5203.0, 0.3f, false, 0.01f },
                        SteadyTone { "betweenAnalysisBins500Hz", 500.0, 0.5f, true, 0.025f },
                        SteadyTone { "betweenAnalysisBinsNearHalf", 316.4, 0.3f, true, 0.025f }));
+
+//==============================================================================
+/** The analysis frame's rows above the searched bins are filled only when read;
+    whenever and however often they are read, they must be what one pass over
+    every bin gives. */
+class SpectralAnalysisDeferredRows : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        manager.prepare (48000.0, 512, GetParam(), false);
+        store.prepare();
+        analysis.prepare (2);
+
+        const auto& setup = manager.getSetup();
+        for (auto* row : { &expectedPrevious[0], &expectedPrevious[1], &magnitudes, &phases, &frequencies })
+            row->assign (static_cast<size_t> (setup.fftBins), 0.0f);
+    }
+
+    void fillSpectrum()
+    {
+        auto spectrum = store.getFftSpectrum();
+        for (size_t channel = 0; channel < 2; ++channel)
+            for (size_t i = 0; i < spectrum.getNumSamples(); ++i)
+                spectrum.setSample (static_cast<int> (channel), static_cast<int> (i), random.nextFloat() - 0.5f);
+    }
+
+    /** One pass over every bin, as the rows must read. */
+    void expectRowsAsAnalysed (int frame)
+    {
+        const auto& setup = manager.getSetup();
+        const auto bins = setup.fftBins;
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto spectrum = store.getFftSpectrum().getSingleChannelBlock (static_cast<size_t> (channel));
+            float* magnitudeChannel[] = { magnitudes.data() };
+            float* phaseChannel[] = { phases.data() };
+            fd::computeMagnitudesAndPhases (spectrum, juce::dsp::AudioBlock<float> (magnitudeChannel, 1, magnitudes.size()),
+                                            juce::dsp::AudioBlock<float> (phaseChannel, 1, phases.size()));
+            auto& previous = expectedPrevious[static_cast<size_t> (channel)];
+            fd::kernels::instantaneousFrequencies (phases.data(), previous.data(), store.getFftOmega().getChannelPointer (0),
+                                                   store.getFftOmegaHop().getChannelPointer (0), frequencies.data(),
+                                                   static_cast<float> (setup.hopSize), bins);
+
+            if (! check)
+                continue;
+
+            for (int k = 0; k < bins; ++k)
+            {
+                ASSERT_EQ (store.getFftMagnitudes().getSample (channel, k), magnitudes[static_cast<size_t> (k)]) << "frame " << frame << " bin " << k;
+                ASSERT_EQ (store.getFftPhases().getSample (channel, k), phases[static_cast<size_t> (k)]) << "frame " << frame << " bin " << k;
+                ASSERT_EQ (store.getFftFrequencies().getSample (channel, k), frequencies[static_cast<size_t> (k)]) << "frame " << frame << " bin " << k;
+            }
+        }
+    }
+
+    fd::SpectralProcessingManager manager;
+    fd::PhaseVocoder store { manager.getSetup() };
+    fd::SpectralAnalysis analysis { manager.getSetup() };
+    juce::Random random { 17 };
+    std::array<std::vector<float>, 2> expectedPrevious;
+    std::vector<float> magnitudes, phases, frequencies;
+    bool check = false;
+};
+
+TEST_P (SpectralAnalysisDeferredRows, RowsReadLateOrSeldomAreThoseOfAFullPass)
+{
+    // Frames 0 .. 11: read after frames 0, 1, 4, 5 and 11; the analysis'
+    // history is cleared after frame 6 and the store reset after frame 8.
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        fillSpectrum();
+        velqo::test::withoutAllocations ([&] { analysis.analyseFftFrame (store); });
+
+        check = frame == 0 || frame == 1 || frame == 4 || frame == 5 || frame == 11;
+        velqo::test::withoutAllocations ([&] { expectRowsAsAnalysed (frame); });
+
+        if (frame == 6)
+        {
+            analysis.clearPhases();
+            for (auto& row : expectedPrevious)
+                std::fill (row.begin(), row.end(), 0.0f);
+        }
+
+        if (frame == 8)
+            store.reset();
+    }
+}
+
+TEST_P (SpectralAnalysisDeferredRows, AStoreOrAnalysisGoneFirstLeavesNothingBehind)
+{
+    // Either may be destroyed while the other still has rows to finish.
+    fillSpectrum();
+    {
+        fd::PhaseVocoder other { manager.getSetup() };
+        other.prepare();
+        other.getFftSpectrum().copyFrom (store.getFftSpectrum());
+        analysis.analyseFftFrame (other);
+    }
+
+    {
+        fd::SpectralAnalysis other { manager.getSetup() };
+        other.prepare (2);
+        other.analyseFftFrame (store);
+    }
+
+    const auto& setup = manager.getSetup();
+    EXPECT_GT (store.getFftMagnitudes().getSample (0, setup.fftBins - 1), 0.0f);
+    analysis.analyseFftFrame (store);
+    EXPECT_GT (store.getFftMagnitudes().getSample (1, setup.fftBins - 1), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Resolutions, SpectralAnalysisDeferredRows, ::testing::Values (0, 1, 2));
 
 //==============================================================================
 TEST (SpectralAnalysisNoise, PeakAmplitudesStayFiniteAndBoundedOnWhiteNoise)

@@ -332,17 +332,18 @@ TEST_F (FollowerFrames, ResetFromAnotherThreadWhileProcessing)
 {
     follower.feature = 1.0f;
     std::atomic<bool> running { true };
+    std::atomic<int> resets { 0 };
 
+    // The audio side keeps going until resets really came in while it ran,
+    // however the two threads are scheduled.
     std::thread audio ([&] {
         const auto frame = frameData.frame();
         velqo::test::withoutAllocations ([&] {
-            for (int block = 0; block < 20000; ++block)
+            for (int block = 0; block < 20000 || resets.load() < 100; ++block)
                 follower.process (blocks.transport, frame);
         });
         running = false;
     });
-
-    int resets = 0;
 
     while (running.load())
     {
@@ -352,7 +353,7 @@ TEST_F (FollowerFrames, ResetFromAnotherThreadWhileProcessing)
     }
 
     audio.join();
-    EXPECT_GT (resets, 0);
+    EXPECT_GE (resets.load(), 100);
 
     // Every block, reset or not, rose to the target at once.
     EXPECT_EQ (envelopeOf (follower), 1.0f);
