@@ -1,0 +1,203 @@
+#include "PluginProcessor.h"
+
+#include "core/state/Identifiers.h"
+#include "core/state/StateTree.h"
+#include "dsp/fft/RealFFT.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 512;
+constexpr int numChannels = 2;
+constexpr double mebibyte = 1024.0 * 1024.0;
+
+/** Two seconds of something like music: a few tones with harmonics and some
+    noise, different on each side. */
+juce::AudioBuffer<float> makeInput (double sampleRate)
+{
+    const auto length = static_cast<int> (2.0 * sampleRate);
+    juce::AudioBuffer<float> input (numChannels, length);
+    juce::Random random (7);
+    const double fundamentals[] { 110.0, 220.0 * 1.26, 330.0, 523.25 };
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < length; ++i)
+        {
+            double x = 0.02 * (random.nextDouble() - 0.5);
+            for (const auto f : fundamentals)
+                for (int harmonic = 1; harmonic <= 4; ++harmonic)
+                    x += 0.04 / harmonic * std::sin (2.0 * juce::MathConstants<double>::pi * f * harmonic * (1.0 + 0.001 * channel) * i / sampleRate);
+            input.setSample (channel, i, static_cast<float> (x));
+        }
+
+    return input;
+}
+
+/** The raw FFT work of one hop: one analysis transform and one forward and
+    one inverse transform of the processing frame, per channel. */
+struct FftFloor
+{
+    FftFloor (int frameSize, int fftSize)
+        : analysis (fftSize), frame (frameSize),
+          analysisData (static_cast<size_t> (fftSize), 0.1f), frameData (static_cast<size_t> (frameSize), 0.1f)
+    {
+    }
+
+    void hop() noexcept
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            analysis.forward (analysisData.data());
+            frame.forward (frameData.data());
+            frame.inverse (frameData.data());
+            juce::FloatVectorOperations::multiply (frameData.data(), 1.0f / static_cast<float> (frameData.size()), static_cast<int> (frameData.size()));
+            juce::FloatVectorOperations::multiply (analysisData.data(), 1.0f / static_cast<float> (analysisData.size()), static_cast<int> (analysisData.size()));
+        }
+    }
+
+    velqo::dsp::fd::RealFFT analysis, frame;
+    std::vector<float> analysisData, frameData;
+};
+
+double secondsOf (const std::chrono::steady_clock::duration& duration)
+{
+    return std::chrono::duration<double> (duration).count();
+}
+
+struct Instance
+{
+    Instance() : owner (createPluginFilter()), processor (*dynamic_cast<VELQOAudioProcessor*> (owner.get())) {}
+
+    void setPlain (velqo::Parameters which, float plain)
+    {
+        auto& parameter = processor.getParameter (which);
+        parameter.setValueNotifyingHost (parameter.getValueRangeRef().convertTo0To1 (plain));
+    }
+
+    /** Delay curves spread over the maximum, left and right apart, so that
+        every band reads another part of the memory. */
+    void setSlopedCurves()
+    {
+        auto board = processor.getOrCreateStateChild (velqo::curveBoard);
+        for (const auto& key : { velqo::curveA, velqo::curveB, velqo::curveC, velqo::curveD })
+            board.setProperty (key, "[0.0,0.05,0.5,1.2,1.0,1.9]", nullptr);
+    }
+
+    void setMaxDelay (double seconds)
+    {
+        velqo::utilities::getPluginConfiguration (processor.getStateTree()).setProperty (velqo::maxDelayTime, seconds, nullptr);
+    }
+
+    std::unique_ptr<juce::AudioProcessor> owner;
+    VELQOAudioProcessor& processor;
+};
+
+/** Quillot's processBlock at 48 kHz stereo with a 2 s maximum delay and
+    feedback on; range 0 is the Algorithm, range 1 the feedback type (0
+    "Percent", 1 "RT24"), range 2 zero-latency mode. Counters: cpuPerSecond,
+    the CPU seconds per second of audio; xFloor, that over the raw FFT work
+    of the same hops; realtime, the real-time factor. */
+void quillotProcessBlock (benchmark::State& state)
+{
+    constexpr double sampleRate = 48000.0;
+    Instance instance;
+    auto& processor = instance.processor;
+
+    instance.setMaxDelay (2.0);
+    instance.setSlopedCurves();
+    instance.setPlain (velqo::Algorithm, static_cast<float> (state.range (0)));
+    instance.setPlain (velqo::FeedbackType, static_cast<float> (state.range (1)));
+    instance.setPlain (velqo::Feedback, 0.7f);
+    instance.setPlain (velqo::XFeed, 1.0f);
+    instance.setPlain (velqo::DryWet, 1.0f);
+    processor.getOrCreateStateChild (velqo::zeroLatencyMode).setProperty (velqo::value, state.range (2) != 0 ? 1.0 : 0.0, nullptr);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    if (processor.getMaxDelayTime() < 2.0f)
+    {
+        state.SkipWithError ("the 2 s delay memory could not be had");
+        return;
+    }
+
+    const auto input = makeInput (sampleRate);
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    const auto next = [&] {
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.copyFrom (channel, 0, input, channel, position, blockSize);
+        position = (position + blockSize) % (input.getNumSamples() - blockSize);
+        processor.processBlock (buffer, midi);
+    };
+
+    // Past the fade-in and two seconds of memory, so that every band reads
+    // a filled ring and feeds back.
+    for (int i = 0; i < static_cast<int> (3.0 * sampleRate / blockSize); ++i)
+        next();
+
+    const auto started = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        next();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    const auto chainSeconds = secondsOf (std::chrono::steady_clock::now() - started);
+
+    const auto& setup = processor.getChain().getSetup();
+    FftFloor floor (setup.frameSize, setup.fftSize);
+    const auto hops = static_cast<double> (state.iterations()) * blockSize / setup.hopSize;
+    const auto floorStarted = std::chrono::steady_clock::now();
+    for (int i = 0; i < static_cast<int> (hops); ++i)
+    {
+        floor.hop();
+        benchmark::ClobberMemory();
+    }
+    const auto floorSeconds = secondsOf (std::chrono::steady_clock::now() - floorStarted);
+
+    const auto audioSeconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
+    state.counters["cpuPerSecond"] = chainSeconds / audioSeconds;
+    state.counters["floorPerSecond"] = floorSeconds / audioSeconds;
+    state.counters["xFloor"] = floorSeconds > 0.0 ? chainSeconds / floorSeconds : 0.0;
+    state.counters["realtime"] = audioSeconds / chainSeconds;
+}
+
+BENCHMARK (quillotProcessBlock)
+    ->ArgNames ({ "algorithm", "rt24", "zeroLatency" })
+    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 }, { 0, 1 } })
+    ->Unit (benchmark::kMicrosecond);
+
+/** The memory one instance holds once prepared, by sample rate (range 0, in
+    Hz) and maximum delay (range 1, in tenths of a second): the delay's rings
+    and table, which outweigh everything else. The time is the preparation's,
+    the probe loop's pauses included. */
+void quillotMemoryPerInstance (benchmark::State& state)
+{
+    const auto sampleRate = static_cast<double> (state.range (0));
+    const auto maxDelay = static_cast<double> (state.range (1)) / 10.0;
+    std::size_t bytes = 0;
+
+    for (auto _ : state)
+    {
+        Instance instance;
+        instance.setMaxDelay (maxDelay);
+        instance.processor.prepareToPlay (sampleRate, blockSize);
+        bytes = instance.processor.getDelay().getAllocatedBytes();
+        benchmark::DoNotOptimize (bytes);
+    }
+
+    state.counters["delayMiB"] = static_cast<double> (bytes) / mebibyte;
+    state.counters["MiBPerSecond"] = maxDelay > 0.0 ? static_cast<double> (bytes) / mebibyte / maxDelay : 0.0;
+}
+
+BENCHMARK (quillotMemoryPerInstance)
+    ->ArgNames ({ "rate", "tenths" })
+    ->ArgsProduct ({ { 44100, 48000, 96000 }, { 5, 20 } })
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+} // namespace
