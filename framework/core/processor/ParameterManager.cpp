@@ -201,6 +201,12 @@ void ParameterManager::clearModulation() noexcept
 }
 
 //==============================================================================
+void ParameterManager::syncModulationAmounts()
+{
+    for (const auto& slot : slots)
+        slot->syncAmountFromHostParameter();
+}
+
 void ParameterManager::setHoldModulation (bool shouldHold)
 {
     for (auto& slot : slots)

@@ -75,6 +75,10 @@ public:
         that are off keep their previous board hold. [message thread] */
     void setHoldModulation (bool shouldHold);
 
+    /** Brings every slot's amount element to its host amount parameter, for a
+        save that must not wait for the asynchronous update. [message thread] */
+    void syncModulationAmounts();
+
     //==============================================================================
     // Readers of the modulated values. [any thread]
 

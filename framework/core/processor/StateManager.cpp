@@ -556,8 +556,11 @@ void StateManager::storeParameters (int index)
     if (! patchParameters.isValid())
         return;
 
-    // The host state writes parameter values into its tree only now and then:
-    // bring the newest ones in first, or the patch would miss them.
+    // The host state writes parameter values into its tree only now and then,
+    // and the slots' amounts follow their parameters asynchronously: bring the
+    // newest of both in first, or the patch would miss them.
+    if (auto* parameterManager = processor.findParameterManager())
+        parameterManager->syncModulationAmounts();
     parameterValueTree.copyState();
 
     const juce::ScopedLock lock (patchLock);

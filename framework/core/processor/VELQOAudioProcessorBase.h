@@ -183,6 +183,8 @@ public:
     utilities::UpdateChecker& getUpdateChecker() noexcept { return *updateChecker; }
     /** The modulation routing; products call its updateModulation from updateParameters. */
     utilities::ParameterManager& getParameterManager() noexcept { return *parameterManager; }
+    /** The same, or null while the base is still being built. */
+    utilities::ParameterManager* findParameterManager() noexcept { return parameterManager.get(); }
     utilities::TransportState& getTransportState() noexcept { return transport; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     const juce::PluginHostType& getPluginHostType() const noexcept { return hostType; }

@@ -282,6 +282,22 @@ TEST_F (ParameterManagerTest, TheAmountParameterAndTheSlotsAmountStayEqualBothWa
     EXPECT_NEAR (valueOf ("Gain"), 10.0f * (0.5f + 0.75f * 0.5f), 1.0e-5f);
 }
 
+TEST_F (ParameterManagerTest, AStateSavedBeforeTheAmountFollowedCarriesTheParametersAmount)
+{
+    // Automation moved the amount, and the host saves before the slot's
+    // element heard of it: the patch still holds one amount, the parameter's.
+    parameter ("Modulator_Amount_2").setValueNotifyingHost (0.3f);
+
+    juce::MemoryBlock saved;
+    product->getStateInformation (saved);
+    EXPECT_DOUBLE_EQ (static_cast<double> (modulatorTree (1).getChildWithName (velqo::amount)[velqo::value]), static_cast<double> (0.3f));
+
+    auto other = makeModulationProduct (8);
+    other->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    deliverPendingMessages (300);
+    EXPECT_FLOAT_EQ (other->getParameterManager().getParameter ("Modulator_Amount_2")->getValue(), 0.3f);
+}
+
 TEST_F (ParameterManagerTest, TheMacroSlotsFollowTheirMacroParameters)
 {
     setUpSlot (2, Kind::Macro, 0.0);

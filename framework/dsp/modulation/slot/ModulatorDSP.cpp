@@ -386,6 +386,12 @@ void ModulatorDSP::hostAmountChanged (const juce::var& storedValue)
         element.setProperty (velqo::value, static_cast<double> (newAmount), nullptr);
 }
 
+void ModulatorDSP::syncAmountFromHostParameter()
+{
+    if (hostAmountParameter != nullptr)
+        guarded ([&] { hostAmountChanged (static_cast<double> (hostAmountParameter->getValue())); });
+}
+
 void ModulatorDSP::internalAmountChanged()
 {
     if (! hostAmountAttachment.has_value())

@@ -230,6 +230,11 @@ public:
     /** The slot's amount host parameter; null when its id is not a target. */
     velqo::utilities::NormalisedAudioParameter* getAmountParameter() const noexcept { return hostAmountParameter; }
 
+    /** Brings the slot's amount element to the host amount parameter's present
+        value now: the two follow each other asynchronously, and a state saved
+        in between would carry them apart. [message thread] */
+    void syncAmountFromHostParameter();
+
 private:
     /** What one reader thread keeps of the held values: its own exchanges
         (it is their only reader) and its own copies. */
