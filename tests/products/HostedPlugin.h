@@ -9,6 +9,12 @@
 
 namespace velqo::test
 {
+/** The .vst3 bundle that holds a plug-in binary (Name.vst3/Contents/<arch>/Name.so). */
+inline juce::String bundleOfBinary (const char* binaryPath)
+{
+    return juce::File (binaryPath).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
+}
+
 /** Loads a VST3 bundle the way a host does, through JUCE's own VST3 hosting.
     Fails the current test (and returns null) when it can't. */
 std::unique_ptr<juce::AudioPluginInstance> loadVst3 (const juce::String& bundlePath,

@@ -20,7 +20,7 @@ struct Product
     /** The .vst3 bundle holding the binary (Name.vst3/Contents/<arch>/Name.so). */
     juce::String getBundle() const
     {
-        return juce::File (binary).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
+        return velqo::test::bundleOfBinary (binary);
     }
 };
 

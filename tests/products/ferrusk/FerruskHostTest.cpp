@@ -1,4 +1,5 @@
 #include "products/HostedPlugin.h"
+#include "products/SignalMeasures.h"
 #include "support/AllocationGuard.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -21,10 +22,7 @@ const auto mono = juce::AudioChannelSet::mono();
 const auto stereo = juce::AudioChannelSet::stereo();
 const auto off = juce::AudioChannelSet::disabled();
 
-juce::String bundlePath()
-{
-    return juce::File (VELQO_PRODUCT_BINARY).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
-}
+juce::String bundlePath() { return velqo::test::bundleOfBinary (VELQO_PRODUCT_BINARY); }
 
 Signal sine (double frequency, float amplitude = 0.5f)
 {
@@ -43,13 +41,7 @@ Signal noise (float amplitude = 0.5f)
 
 Signal silent() { return [] (int, juce::int64) { return 0.0f; }; }
 
-double rms (const std::vector<float>& signal, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (auto i = from; i < to; ++i)
-        sum += static_cast<double> (signal[i]) * signal[i];
-    return std::sqrt (sum / static_cast<double> (std::max<size_t> (1, to - from)));
-}
+using velqo::test::rms;
 
 /** The share of the energy of the last 8192 samples within `width` Hz of `frequency`. */
 double bandShare (const std::vector<float>& signal, double frequency, double width = 150.0)

@@ -4,6 +4,7 @@
 #include "core/state/Identifiers.h"
 #include "core/state/StateTree.h"
 #include "dsp/curves/CurveJson.h"
+#include "products/SignalMeasures.h"
 #include "support/AllocationGuard.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -41,13 +42,7 @@ Signal noise (float amplitude = 0.5f)
 
 Signal silent() { return [] (int, juce::int64) { return 0.0f; }; }
 
-double rms (const std::vector<float>& signal, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (auto i = from; i < to; ++i)
-        sum += static_cast<double> (signal[i]) * signal[i];
-    return std::sqrt (sum / static_cast<double> (std::max<size_t> (1, to - from)));
-}
+using velqo::test::rms;
 
 /** The share of a signal's energy within `width` Hz of `frequency`, over the last 8192 samples. */
 double bandShare (const std::vector<float>& signal, double frequency, double sampleRate, double width = 150.0)

@@ -1,4 +1,5 @@
 #include "products/HostedPlugin.h"
+#include "products/HostedProductTest.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,9 @@
 
 namespace
 {
-constexpr int blockSize = 512;
+constexpr int blockSize = velqo::test::HostedProductTest::blockSize;
 
-juce::String bundlePath()
-{
-    return juce::File (VELQO_PRODUCT_BINARY).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
-}
+juce::String bundlePath() { return velqo::test::bundleOfBinary (VELQO_PRODUCT_BINARY); }
 
 /** What a test writes into the plug-in's chunk before it starts. */
 struct Settings
@@ -25,23 +23,10 @@ struct Settings
 };
 
 /** Quillot loaded from its bundle, fed block by block as a host does. */
-class QuillotHost : public ::testing::Test
+class QuillotHost : public velqo::test::HostedProductTest
 {
 protected:
-    void load (double rate = 48000.0)
-    {
-        sampleRate = rate;
-        plugin = velqo::test::loadVst3 (bundlePath(), sampleRate, blockSize);
-        ASSERT_NE (plugin, nullptr);
-    }
-
-    juce::AudioProcessorParameter& parameter (const juce::String& name)
-    {
-        auto* found = velqo::test::findParameterByName (*plugin, name);
-        if (found == nullptr)
-            throw std::runtime_error (("no parameter " + name).toStdString());
-        return *found;
-    }
+    void load (double rate = 48000.0) { HostedProductTest::load (bundlePath(), rate); }
 
     static void configure (juce::AudioPluginInstance& instance, const Settings& settings)
     {
@@ -66,40 +51,6 @@ protected:
         velqo::test::settleMessages (200);
     }
 
-    void prepare() { velqo::test::prepareAndSettle (*plugin, sampleRate, blockSize); }
-
-    /** Runs `numSamples` of a signal through the plug-in; returns channel 0 of
-        the output. `everyBlock` runs before each block. */
-    std::vector<float> run (const std::function<float (juce::int64)>& signal, int numSamples,
-                            const std::function<void (int)>& everyBlock = {})
-    {
-        std::vector<float> output;
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-
-        for (int block = 0; block * blockSize < numSamples; ++block)
-        {
-            if (everyBlock)
-                everyBlock (block);
-
-            for (int i = 0; i < blockSize; ++i)
-                for (int channel = 0; channel < 2; ++channel)
-                    buffer.setSample (channel, i, signal (block * blockSize + i));
-
-            if (block == 0 && ! warmedUp)
-                plugin->processBlock (buffer, midi);
-            else
-                velqo::test::withAtMostAllocations (static_cast<size_t> (plugin->getBusCount (true)),
-                                                    [&] { plugin->processBlock (buffer, midi); });
-            warmedUp = true;
-
-            for (int i = 0; i < blockSize; ++i)
-                output.push_back (buffer.getSample (0, i));
-        }
-
-        return output;
-    }
-
     static std::function<float (juce::int64)> click (juce::int64 at)
     {
         return [at] (juce::int64 n) { return n == at ? 1.0f : 0.0f; };
@@ -121,10 +72,6 @@ protected:
             largest = std::max (largest, std::abs (signal[i]));
         return largest;
     }
-
-    double sampleRate = 48000.0;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-    bool warmedUp = false;
 };
 } // namespace
 

@@ -1,4 +1,6 @@
 #include "products/HostedPlugin.h"
+#include "products/HostedProductTest.h"
+#include "products/SignalMeasures.h"
 #include "support/AllocationGuard.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -10,106 +12,23 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+using velqo::test::peakFrequency;
+using velqo::test::rms;
 
-juce::String bundlePath()
-{
-    return juce::File (VELQO_PRODUCT_BINARY).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
-}
+
+juce::String bundlePath() { return velqo::test::bundleOfBinary (VELQO_PRODUCT_BINARY); }
 
 /** Tarnelo loaded from its bundle, fed block by block as a host does. */
-class TarneloHost : public ::testing::Test
+class TarneloHost : public velqo::test::HostedProductTest
 {
 protected:
-    void SetUp() override
+    void SetUp() override { load (bundlePath()); }
+
+    std::function<float (juce::int64)> sine (double frequency, float amplitude = 0.5f) const
     {
-        plugin = velqo::test::loadVst3 (bundlePath(), sampleRate, blockSize);
-        ASSERT_NE (plugin, nullptr);
-    }
-
-    juce::AudioProcessorParameter& parameter (const juce::String& name)
-    {
-        auto* found = velqo::test::findParameterByName (*plugin, name);
-        if (found == nullptr)
-            throw std::runtime_error (("no parameter " + name).toStdString());
-        return *found;
-    }
-
-    void prepare() { velqo::test::prepareAndSettle (*plugin, sampleRate, blockSize); }
-
-    /** Runs `numSamples` of a signal through the plug-in; returns channel 0 of
-        the output. `everyBlock` runs before each block. */
-    std::vector<float> run (const std::function<float (juce::int64)>& signal, int numSamples,
-                            const std::function<void (int)>& everyBlock = {})
-    {
-        std::vector<float> output;
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-
-        for (int block = 0; block * blockSize < numSamples; ++block)
-        {
-            if (everyBlock)
-                everyBlock (block);
-
-            for (int i = 0; i < blockSize; ++i)
-                for (int channel = 0; channel < 2; ++channel)
-                    buffer.setSample (channel, i, signal (block * blockSize + i));
-
-            if (block == 0 && ! warmedUp)
-                plugin->processBlock (buffer, midi);
-            else
-                velqo::test::withAtMostAllocations (static_cast<size_t> (plugin->getBusCount (true)),
-                                                    [&] { plugin->processBlock (buffer, midi); });
-            warmedUp = true;
-
-            for (int i = 0; i < blockSize; ++i)
-                output.push_back (buffer.getSample (0, i));
-        }
-
-        return output;
-    }
-
-    static std::function<float (juce::int64)> sine (double frequency, float amplitude = 0.5f)
-    {
-        return [frequency, amplitude] (juce::int64 n) {
-            return amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency * static_cast<double> (n) / sampleRate));
+        return [frequency, amplitude, rate = sampleRate] (juce::int64 n) {
+            return amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency * static_cast<double> (n) / rate));
         };
-    }
-
-    /** The frequency of the strongest bin of a Hann-windowed stretch of 8192
-        samples ending at the end of the signal, refined by the peak's
-        neighbours. */
-    static double peakFrequency (const std::vector<float>& signal)
-    {
-        constexpr int order = 13, size = 1 << order;
-        juce::dsp::FFT fft (order);
-        std::vector<float> data (2 * size, 0.0f);
-        const auto start = signal.size() - size;
-
-        for (int i = 0; i < size; ++i)
-        {
-            const auto window = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * static_cast<float> (i) / size);
-            data[static_cast<size_t> (i)] = window * signal[start + static_cast<size_t> (i)];
-        }
-
-        fft.performFrequencyOnlyForwardTransform (data.data());
-        int best = 1;
-        for (int bin = 1; bin < size / 2 - 1; ++bin)
-            if (data[static_cast<size_t> (bin)] > data[static_cast<size_t> (best)])
-                best = bin;
-
-        const auto a = data[static_cast<size_t> (best - 1)], b = data[static_cast<size_t> (best)], c = data[static_cast<size_t> (best + 1)];
-        const auto offset = 0.5 * (a - c) / (a - 2.0 * b + c);
-        return (best + offset) * sampleRate / size;
-    }
-
-    static double rms (const std::vector<float>& signal, size_t from, size_t to)
-    {
-        double sum = 0.0;
-        for (auto i = from; i < to; ++i)
-            sum += static_cast<double> (signal[i]) * signal[i];
-        return std::sqrt (sum / static_cast<double> (to - from));
     }
 
     /** Edits the active patch's curve board in the plug-in's chunk. */
@@ -130,8 +49,6 @@ protected:
         plugin->setStateInformation (edited.getData(), static_cast<int> (edited.getSize()));
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-    bool warmedUp = false;
 };
 } // namespace
 
@@ -185,7 +102,7 @@ TEST_F (TarneloHost, FlatCurvesLeaveASineUnchangedAfterTheLatency)
         product += static_cast<double> (output[i]) * expected[i];
     const auto correlation = product / (static_cast<double> (to - from) * rms (output, from, to) * rms (expected, from, to));
     EXPECT_GT (correlation, 0.98) << "the same wave, at the reported latency";
-    EXPECT_NEAR (peakFrequency (output), 440.0, 1.0);
+    EXPECT_NEAR (peakFrequency (output, sampleRate), 440.0, 1.0);
 }
 
 TEST_F (TarneloHost, APitchCurveAtTheTopShiftsBySomeOctave)
@@ -194,7 +111,7 @@ TEST_F (TarneloHost, APitchCurveAtTheTopShiftsBySomeOctave)
     setAllCurves ("[0.0,1.0,1.0,1.0]");
     prepare();
     const auto output = run (sine (440.0), 96000);
-    EXPECT_NEAR (peakFrequency (output), 880.0, 6.0);
+    EXPECT_NEAR (peakFrequency (output, sampleRate), 880.0, 6.0);
 }
 
 TEST_F (TarneloHost, AFrequencyOffsetMovesTheSineByItsHertz)
@@ -202,7 +119,7 @@ TEST_F (TarneloHost, AFrequencyOffsetMovesTheSineByItsHertz)
     parameter ("Frequency Offset").setValueNotifyingHost (1.0f);
     prepare();
     const auto output = run (sine (1000.0), 96000);
-    EXPECT_NEAR (peakFrequency (output), 2000.0, 6.0);
+    EXPECT_NEAR (peakFrequency (output, sampleRate), 2000.0, 6.0);
 }
 
 TEST_F (TarneloHost, AnAlgorithmChangeReportsItsLatencyAndRecovers)

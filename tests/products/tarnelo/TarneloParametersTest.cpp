@@ -1,7 +1,6 @@
 #include "Parameters.h"
 
-#include "core/parameters/AudioParameterValueTree.h"
-#include "core/parameters/NormalisedAudioParameter.h"
+#include "products/HostedLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -54,34 +53,12 @@ const Entry entries[] = {
     { Macro_8, "Macro_8", "Macro 8", "", 0.5f, continuous },
 };
 
-std::map<juce::String, utilities::NormalisedAudioParameter*> byId (utilities::AudioParameterLayout& layout,
-                                                                   std::vector<juce::String>* order = nullptr)
-{
-    std::map<juce::String, utilities::NormalisedAudioParameter*> found;
-
-    // A bare processor owns the layout's parameters, as the base does; both
-    // are kept for the test program's life.
-    static std::vector<std::unique_ptr<utilities::AudioParameterValueTree::DummyAudioProcessor>> processors;
-    static std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState>> states;
-    processors.push_back (std::make_unique<utilities::AudioParameterValueTree::DummyAudioProcessor>());
-    states.push_back (std::make_unique<juce::AudioProcessorValueTreeState> (*processors.back(), nullptr, "p", std::move (layout.hostParameters)));
-
-    for (auto* parameter : processors.back()->getParameters())
-        if (auto* normalised = dynamic_cast<utilities::NormalisedAudioParameter*> (parameter))
-        {
-            found[normalised->paramID] = normalised;
-            if (order != nullptr)
-                order->push_back (normalised->paramID);
-        }
-
-    return found;
-}
 } // namespace
 
 TEST (TarneloParameters, EveryEntryHasItsIdNameLabelDefaultAndSteps)
 {
-    auto layout = createParameterLayout();
-    const auto parameters = byId (layout);
+    const velqo::test::HostedLayout hosted (createParameterLayout());
+    const auto& parameters = hosted.byId;
     ASSERT_EQ (parameters.size(), 42u);
 
     for (const auto& entry : entries)
@@ -108,9 +85,8 @@ TEST (TarneloParameters, IdsOutsideTheTableAreEmpty)
 
 TEST (TarneloParameters, TheHostSeesTheOrderOfDeclaration)
 {
-    auto layout = createParameterLayout();
-    std::vector<juce::String> order;
-    byId (layout, &order);
+    const velqo::test::HostedLayout hosted (createParameterLayout());
+    const auto& order = hosted.order;
     ASSERT_EQ (order.size(), 42u);
 
     const std::vector<juce::String> head { "InputLevel", "OutputLevel", "Algorithm", "InvertCurve", "ShiftCurve", "SkewCurve",
@@ -153,8 +129,8 @@ TEST (TarneloParameters, RangesConvertAtTheirMarks)
         { PitchRange, 2.0f / 3.0f, 2.0f, 0.0f },
     };
 
-    auto layout = createParameterLayout();
-    const auto parameters = byId (layout);
+    const velqo::test::HostedLayout hosted (createParameterLayout());
+    const auto& parameters = hosted.byId;
 
     for (const auto& conversion : conversions)
     {
@@ -170,8 +146,8 @@ TEST (TarneloParameters, RangesConvertAtTheirMarks)
 
 TEST (TarneloParameters, ValueTextsFollowTheSteps)
 {
-    auto layout = createParameterLayout();
-    const auto parameters = byId (layout);
+    const velqo::test::HostedLayout hosted (createParameterLayout());
+    const auto& parameters = hosted.byId;
 
     const auto text = [&parameters] (const char* id, float normalised) {
         return parameters.at (id)->getText (normalised, 100).toStdString();

@@ -10,10 +10,7 @@ namespace
 {
 constexpr int blockSize = 512;
 
-juce::String bundlePath()
-{
-    return juce::File (VELQO_PRODUCT_BINARY).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
-}
+juce::String bundlePath() { return velqo::test::bundleOfBinary (VELQO_PRODUCT_BINARY); }
 
 using Layout = juce::AudioProcessor::BusesLayout;
 

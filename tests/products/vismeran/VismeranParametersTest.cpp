@@ -1,7 +1,6 @@
 #include "Parameters.h"
 
-#include "core/parameters/AudioParameterValueTree.h"
-#include "core/parameters/NormalisedAudioParameter.h"
+#include "products/HostedLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -55,26 +54,7 @@ const Entry entries[] = {
     { Macro_8, "Macro_8", "Macro 8", "", 0.5f, continuous },
 };
 
-/** The layout's parameters owned by a bare processor, as the base owns
-    them, by id and in host order. */
-struct HostedLayout
-{
-    explicit HostedLayout (utilities::AudioParameterLayout layout)
-        : state (processor, nullptr, "p", std::move (layout.hostParameters))
-    {
-        for (auto* parameter : processor.getParameters())
-            if (auto* normalised = dynamic_cast<utilities::NormalisedAudioParameter*> (parameter))
-            {
-                byId[normalised->paramID] = normalised;
-                order.push_back (normalised->paramID);
-            }
-    }
-
-    utilities::AudioParameterValueTree::DummyAudioProcessor processor;
-    juce::AudioProcessorValueTreeState state;
-    std::map<juce::String, utilities::NormalisedAudioParameter*> byId;
-    std::vector<juce::String> order;
-};
+using velqo::test::HostedLayout;
 } // namespace
 
 TEST (VismeranParameters, EveryEntryHasItsIdNameLabelDefaultAndSteps)
