@@ -3,10 +3,10 @@
 #include "common/ProductIdentity.h"
 #include "common/parameters/CommonParameters.h"
 #include "common/parameters/CurveBoardState.h"
+#include "common/parameters/ParameterLocks.h"
 #include "core/parameters/RangedValueNodes.h"
 #include "core/processor/GainRamp.h"
 #include "core/state/Identifiers.h"
-#include "core/state/StateTree.h"
 #include "core/upgrade/LiveSettingsInPatch.h"
 #include "core/upgrade/StateUpgrade.h"
 #include "dsp/curves/CurveOperations.h"
@@ -39,16 +39,7 @@ bool upgradeFerrusk (juce::ValueTree& patch, const juce::String& version)
     return utilities::upgradeState (patch, "Ferrusk", version);
 }
 
-std::array<utilities::NormalisedAudioParameter*, 4> soloParameters (utilities::ParameterManager& parameters)
-{
-    return { parameters.getParameter (CurveBoard_Solo_A), parameters.getParameter (CurveBoard_Solo_B),
-             parameters.getParameter (CurveBoard_Solo_C), parameters.getParameter (CurveBoard_Solo_D) };
-}
 
-bool isSwitchOn (const juce::ValueTree& node)
-{
-    return node.isValid() && static_cast<double> (node.getProperty (velqo::value)) == 1.0;
-}
 
 /** Every channel of a spectrum scaled by the filter's gains, bin by bin: the
     same as rebuilding it from the filtered magnitudes and the exact phases. */
@@ -98,10 +89,7 @@ VELQOAudioProcessor::VELQOAudioProcessor()
     bindParameterManager (getParameterManager());
 
     auto& parameters = getParameterManager();
-    curves = std::make_unique<products::SpectralCurves> (soloParameters (parameters),
-                                                         parameters.getParameter (CurveBoard_Position_X),
-                                                         parameters.getParameter (CurveBoard_Position_Y),
-                                                         products::makeFlatCurve (0.0f));
+    curves = products::SpectralCurves::forParameters<Parameters> (parameters, products::makeFlatCurve (0.0f));
     curves->getSampler().setBlockProcessor ([this] (juce::dsp::AudioBlock<float>& block) { block.multiplyBy (amount); });
 
     // Ferrusk's own output stage rounds off overs instead of cutting them.
@@ -110,10 +98,9 @@ VELQOAudioProcessor::VELQOAudioProcessor()
     // Full effect at every frequency until the user draws otherwise.
     curveBoard = getOrCreateStateChild (velqo::curveBoard, [] { return products::makeCurveBoardState (products::makeFlatCurve (1.0f)); });
 
-    auto globalSettings = utilities::getGlobalSettings (getStateTree());
-    bindParameterLock ({ velqo::getParameterID (InputLevel), globalSettings.getPropertyAsValue (velqo::inputLevelLock, nullptr) });
-    bindParameterLock ({ velqo::getParameterID (OutputLevel), globalSettings.getPropertyAsValue (velqo::outputLevelLock, nullptr) });
-    bindParameterLock ({ velqo::getParameterID (SidechainLevel), globalSettings.getPropertyAsValue (velqo::sideChainLevelLock, nullptr) });
+    products::bindGlobalLocks (*this, { { velqo::inputLevelLock, velqo::getParameterID (InputLevel) },
+                                        { velqo::outputLevelLock, velqo::getParameterID (OutputLevel) },
+                                        { velqo::sideChainLevelLock, velqo::getParameterID (SidechainLevel) } });
 
     for (const auto parameter : { InvertCurve, ShiftCurve, SkewCurve, FXAmount, Detail, FormantShift, Smooth,
                                   CurveBoard_Position_X, CurveBoard_Position_Y })
@@ -146,7 +133,7 @@ void VELQOAudioProcessor::prepareResources (bool, bool, bool, bool)
 
     curves->prepare();
     curves->pushCurves (products::readCurveBoardCurves (getOrCreateStateChild (velqo::curveBoard)));
-    curves->setStepMode (isSwitchOn (getOrCreateStateChild (velqo::curveStepEnabled)));
+    curves->setStepMode (utilities::isSwitchOn (getOrCreateStateChild (velqo::curveStepEnabled)));
 
     const auto rate = getSampleRateValue();
     const auto maxBlock = juce::jmax (1, getMaxBlockSize());

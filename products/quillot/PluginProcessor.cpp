@@ -3,6 +3,7 @@
 #include "common/ProductIdentity.h"
 #include "common/parameters/CommonParameters.h"
 #include "common/parameters/CurveBoardState.h"
+#include "common/parameters/ParameterLocks.h"
 #include "core/parameters/RangedValueNodes.h"
 #include "core/processor/OutputLimiter.h"
 #include "core/state/Identifiers.h"
@@ -26,16 +27,7 @@ constexpr float thinningDistance = 0.02f;
 
 const std::array<juce::Identifier, 4> curveKeys { velqo::curveA, velqo::curveB, velqo::curveC, velqo::curveD };
 
-std::array<utilities::NormalisedAudioParameter*, 4> soloParameters (utilities::ParameterManager& parameters)
-{
-    return { parameters.getParameter (CurveBoard_Solo_A), parameters.getParameter (CurveBoard_Solo_B),
-             parameters.getParameter (CurveBoard_Solo_C), parameters.getParameter (CurveBoard_Solo_D) };
-}
 
-bool isSwitchOn (const juce::ValueTree& node)
-{
-    return node.isValid() && static_cast<double> (node.getProperty (velqo::value)) == 1.0;
-}
 
 bool isSwitchNode (const juce::Identifier& type)
 {
@@ -75,18 +67,14 @@ VELQOAudioProcessor::VELQOAudioProcessor()
     bindParameterManager (getParameterManager());
     curveBoard = getOrCreateStateChild (velqo::curveBoard, [] { return products::makeCurveBoardState (products::makeFlatCurve()); });
 
-    auto globalSettings = utilities::getGlobalSettings (getStateTree());
-    bindParameterLock ({ velqo::getParameterID (InputLevel), globalSettings.getPropertyAsValue (velqo::inputLevelLock, nullptr) });
-    bindParameterLock ({ velqo::getParameterID (OutputLevel), globalSettings.getPropertyAsValue (velqo::outputLevelLock, nullptr) });
-    bindParameterLock ({ velqo::getParameterID (Algorithm), globalSettings.getPropertyAsValue (velqo::algorithmLock, nullptr) });
+    products::bindGlobalLocks (*this, { { velqo::inputLevelLock, velqo::getParameterID (InputLevel) },
+                                        { velqo::outputLevelLock, velqo::getParameterID (OutputLevel) },
+                                        { velqo::algorithmLock, velqo::getParameterID (Algorithm) } });
 
     chain.getManager().onSetupChanged = [this] { resetAfterSetupChange(); };
 
     auto& parameters = getParameterManager();
-    curves = std::make_unique<products::SpectralCurves> (soloParameters (parameters),
-                                                         parameters.getParameter (CurveBoard_Position_X),
-                                                         parameters.getParameter (CurveBoard_Position_Y),
-                                                         products::makeFlatCurve (0.0f));
+    curves = products::SpectralCurves::forParameters<Parameters> (parameters, products::makeFlatCurve (0.0f));
 
     // Curve values become seconds for the maximum delay now granted.
     curves->getSampler().setBlockProcessor ([this] (juce::dsp::AudioBlock<float>& block) {
@@ -162,9 +150,9 @@ bool VELQOAudioProcessor::upgradeProductState (juce::ValueTree& patch, const juc
 
     auto parameters = patch.getChildWithName (velqo::parameters);
     auto board = parameters.getChildWithName (velqo::curveBoard);
-    const auto regular = isSwitchOn (parameters.getChildWithName (velqo::curveGridRegular));
-    const auto triplet = isSwitchOn (parameters.getChildWithName (velqo::curveGridTriplet));
-    const auto dotted = isSwitchOn (parameters.getChildWithName (velqo::curveGridDotted));
+    const auto regular = utilities::isSwitchOn (parameters.getChildWithName (velqo::curveGridRegular));
+    const auto triplet = utilities::isSwitchOn (parameters.getChildWithName (velqo::curveGridTriplet));
+    const auto dotted = utilities::isSwitchOn (parameters.getChildWithName (velqo::curveGridDotted));
 
     for (const auto& key : curveKeys)
     {
@@ -203,7 +191,7 @@ void VELQOAudioProcessor::readStateSettings()
 
 void VELQOAudioProcessor::readSwitches()
 {
-    const auto on = [this] (const juce::Identifier& type) { return isSwitchOn (liveParameters.getChildWithName (type)); };
+    const auto on = [this] (const juce::Identifier& type) { return utilities::isSwitchOn (liveParameters.getChildWithName (type)); };
 
     curves->setStepMode (on (velqo::curveStepEnabled));
     gridTypes.store ((on (velqo::curveGridRegular) ? gridRegularBit : 0) | (on (velqo::curveGridTriplet) ? gridTripletBit : 0)

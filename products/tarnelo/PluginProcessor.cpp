@@ -3,12 +3,12 @@
 #include "common/ProductIdentity.h"
 #include "core/parameters/RangedValueNodes.h"
 #include "core/state/Identifiers.h"
-#include "core/state/StateTree.h"
 #include "core/upgrade/LiveSettingsInPatch.h"
 #include "core/upgrade/StateUpgrade.h"
 #include "dsp/curves/CurveOperations.h"
 #include "common/parameters/CommonParameters.h"
 #include "common/parameters/CurveBoardState.h"
+#include "common/parameters/ParameterLocks.h"
 
 
 namespace
@@ -28,16 +28,7 @@ bool upgradeTarnelo (juce::ValueTree& patch, const juce::String& version)
     return utilities::upgradeState (patch, "Tarnelo", version);
 }
 
-std::array<utilities::NormalisedAudioParameter*, 4> soloParameters (utilities::ParameterManager& parameters)
-{
-    return { parameters.getParameter (CurveBoard_Solo_A), parameters.getParameter (CurveBoard_Solo_B),
-             parameters.getParameter (CurveBoard_Solo_C), parameters.getParameter (CurveBoard_Solo_D) };
-}
 
-bool isSwitchOn (const juce::ValueTree& node)
-{
-    return node.isValid() && static_cast<double> (node.getProperty (velqo::value)) == 1.0;
-}
 } // namespace
 
 VELQOAudioProcessor::VELQOAudioProcessor()
@@ -57,18 +48,14 @@ VELQOAudioProcessor::VELQOAudioProcessor()
     bindParameterManager (getParameterManager());
     curveBoard = getOrCreateStateChild (velqo::curveBoard, [] { return products::makeCurveBoardState (products::makeFlatCurve()); });
 
-    auto globalSettings = utilities::getGlobalSettings (getStateTree());
-    bindParameterLock ({ velqo::getParameterID (InputLevel), globalSettings.getPropertyAsValue (velqo::inputLevelLock, nullptr) });
-    bindParameterLock ({ velqo::getParameterID (OutputLevel), globalSettings.getPropertyAsValue (velqo::outputLevelLock, nullptr) });
-    bindParameterLock ({ velqo::getParameterID (Algorithm), globalSettings.getPropertyAsValue (velqo::algorithmLock, nullptr) });
+    products::bindGlobalLocks (*this, { { velqo::inputLevelLock, velqo::getParameterID (InputLevel) },
+                                        { velqo::outputLevelLock, velqo::getParameterID (OutputLevel) },
+                                        { velqo::algorithmLock, velqo::getParameterID (Algorithm) } });
 
     chain.getManager().onSetupChanged = [this] { resetAfterSetupChange(); };
 
     auto& parameters = getParameterManager();
-    curves = std::make_unique<products::SpectralCurves> (soloParameters (parameters),
-                                                         parameters.getParameter (CurveBoard_Position_X),
-                                                         parameters.getParameter (CurveBoard_Position_Y),
-                                                         products::makeFlatCurve());
+    curves = products::SpectralCurves::forParameters<Parameters> (parameters, products::makeFlatCurve());
     curves->getSampler().setBlockProcessor ([] (juce::dsp::AudioBlock<float>& block) {
         block.multiplyBy (2.0f);
         block.subtract (1.0f);
@@ -115,7 +102,7 @@ void VELQOAudioProcessor::prepareResources (bool, bool, bool, bool)
 
     curves->prepare();
     curves->pushCurves (products::readCurveBoardCurves (getOrCreateStateChild (velqo::curveBoard)));
-    curves->setStepMode (isSwitchOn (getOrCreateStateChild (velqo::curveStepEnabled)));
+    curves->setStepMode (utilities::isSwitchOn (getOrCreateStateChild (velqo::curveStepEnabled)));
 
     chain.prepare (rate, getMaxBlockSize(), readResolution(), false,
                    getNumMainInputChannels(), getNumMainOutputChannels());

@@ -3,9 +3,10 @@
 #include "common/ProductIdentity.h"
 #include "common/parameters/CommonParameters.h"
 #include "common/parameters/CurveBoardState.h"
+#include "common/parameters/ParameterLocks.h"
 #include "common/tempo/BlurCurveValues.h"
+#include "core/parameters/RangedValueNodes.h"
 #include "core/state/Identifiers.h"
-#include "core/state/StateTree.h"
 #include "dsp/curves/CurveOperations.h"
 #include "vismeran/VismeranState.h"
 
@@ -27,11 +28,6 @@ const float randomPhaseGain = std::pow (10.0f, 3.0f / 20.0f);
 
 const juce::Identifier gridTypeKeys[] { velqo::curveGridRegular, velqo::curveGridTriplet, velqo::curveGridDotted };
 
-std::array<utilities::NormalisedAudioParameter*, 4> soloParameters (utilities::ParameterManager& parameters)
-{
-    return { parameters.getParameter (CurveBoard_Solo_A), parameters.getParameter (CurveBoard_Solo_B),
-             parameters.getParameter (CurveBoard_Solo_C), parameters.getParameter (CurveBoard_Solo_D) };
-}
 
 /** A curve with two points at one x is drawn in steps; thinning must then
     keep its steps whole. */
@@ -82,19 +78,15 @@ VELQOAudioProcessor::VELQOAudioProcessor()
         return products::makeCurveBoardState (products::makeFlatCurve (noteIndexToStored (defaultNoteIndex)));
     });
 
-    auto globalSettings = utilities::getGlobalSettings (getStateTree());
-    bindParameterLock ({ velqo::getParameterID (InputLevel), globalSettings.getPropertyAsValue (velqo::inputLevelLock, nullptr) });
-    bindParameterLock ({ velqo::getParameterID (OutputLevel), globalSettings.getPropertyAsValue (velqo::outputLevelLock, nullptr) });
-    bindParameterLock ({ velqo::getParameterID (Algorithm), globalSettings.getPropertyAsValue (velqo::algorithmLock, nullptr) });
+    products::bindGlobalLocks (*this, { { velqo::inputLevelLock, velqo::getParameterID (InputLevel) },
+                                        { velqo::outputLevelLock, velqo::getParameterID (OutputLevel) },
+                                        { velqo::algorithmLock, velqo::getParameterID (Algorithm) } });
 
     chain.getManager().onSetupChanged = [this] { resetAfterSetupChange(); };
 
     auto& parameters = getParameterManager();
     // Empty curves read as blur time 0: dry at every frequency.
-    curves = std::make_unique<products::SpectralCurves> (soloParameters (parameters),
-                                                         parameters.getParameter (CurveBoard_Position_X),
-                                                         parameters.getParameter (CurveBoard_Position_Y),
-                                                         products::makeFlatCurve (0.0f));
+    curves = products::SpectralCurves::forParameters<Parameters> (parameters, products::makeFlatCurve (0.0f));
     curves->getSampler().setBlockProcessor ([] (juce::dsp::AudioBlock<float>& block) {
         for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
         {
@@ -130,7 +122,7 @@ void VELQOAudioProcessor::watchSettings()
     for (size_t i = 0; i < gridTypeAttachments.size(); ++i)
     {
         auto node = getOrCreateStateChild (gridTypeKeys[i]);
-        gridTypeSwitches[i].store (isSettingOn (node));
+        gridTypeSwitches[i].store (utilities::isSwitchOn (node));
 
         if (! node.isValid())
             continue;
@@ -174,11 +166,11 @@ void VELQOAudioProcessor::prepareResources (bool, bool, bool, bool)
     mute.prepare (rate);
 
     curves->prepare();
-    curves->setStepMode (isSettingOn (getOrCreateStateChild (velqo::curveStepEnabled)));
+    curves->setStepMode (utilities::isSwitchOn (getOrCreateStateChild (velqo::curveStepEnabled)));
 
     // The state may have changed while the attachments' messages wait.
     for (size_t i = 0; i < gridTypeSwitches.size(); ++i)
-        gridTypeSwitches[i].store (isSettingOn (getOrCreateStateChild (gridTypeKeys[i])));
+        gridTypeSwitches[i].store (utilities::isSwitchOn (getOrCreateStateChild (gridTypeKeys[i])));
 
     // The set-up comes first: the grid leaves out lengths below its hop.
     const auto maximumBlock = getMaxBlockSize();

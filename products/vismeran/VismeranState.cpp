@@ -60,9 +60,9 @@ namespace
 
     void convertLegacyCurves (juce::ValueTree patchParameters)
     {
-        const auto regular = isSettingOn (patchParameters.getChildWithName (velqo::curveGridRegular));
-        const auto triplet = isSettingOn (patchParameters.getChildWithName (velqo::curveGridTriplet));
-        const auto dotted = isSettingOn (patchParameters.getChildWithName (velqo::curveGridDotted));
+        const auto regular = utilities::isSwitchOn (patchParameters.getChildWithName (velqo::curveGridRegular));
+        const auto triplet = utilities::isSwitchOn (patchParameters.getChildWithName (velqo::curveGridTriplet));
+        const auto dotted = utilities::isSwitchOn (patchParameters.getChildWithName (velqo::curveGridDotted));
         auto board = patchParameters.getChildWithName (velqo::curveBoard);
 
         for (const auto& key : { velqo::curveA, velqo::curveB, velqo::curveC, velqo::curveD })
@@ -79,15 +79,6 @@ namespace
         }
     }
 } // namespace
-
-bool isSettingOn (const juce::ValueTree& node)
-{
-    if (! node.isValid())
-        return false;
-
-    // Older presets write "1.0" or "1" as text; a var holding text compares as text.
-    return static_cast<double> (node.getProperty (velqo::value)) == 1.0;
-}
 
 void addVismeranSettings (juce::ValueTree& patchParameters)
 {

@@ -10,10 +10,6 @@ namespace velqo
     settings, the upgrade of patches written by older releases and the merge
     of a preset into the live state. All on the message thread. */
 
-/** A setting (ranged value node) is on when its `value` reads as the number
-    1, whether stored as a number or as the texts "1" or "1.0". */
-bool isSettingOn (const juce::ValueTree& node);
-
 /** Appends `curveStepEnabled` (on), `curveGridRegular` (on),
     `curveGridTriplet`, `curveGridDotted` and `pitchStepping` (off) to a
     patch's `parameters`. */

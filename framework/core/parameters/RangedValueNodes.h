@@ -31,6 +31,10 @@ juce::ValueTree writeRangedValue (const juce::Identifier& type, const ValueRange
 /** The range's start, end and interval; its default as both `value` and `defaultValue`. */
 juce::ValueTree writeRangedValue (const juce::Identifier& type, const ValueRange& range);
 
+/** A switch element reads as on when its `value` is 1, compared as a number:
+    older presets store it as the text "1.0" or "1". An invalid element is off. */
+bool isSwitchOn (const juce::ValueTree& rangedNode);
+
 /** A range with skew 1 and no name, label or choices; the default is in range units. */
 ValueRange makeValueRange (float rangeStart, float rangeEnd, float rangeInterval, float defaultValueInRange);
 } // namespace velqo::utilities

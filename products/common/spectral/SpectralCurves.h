@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/parameters/NormalisedAudioParameter.h"
+#include "core/processor/ParameterManager.h"
 #include "dsp/curves/CurveBank.h"
 #include "dsp/curves/CurveQuantiser.h"
 #include "dsp/curves/CurveSampler.h"
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 namespace velqo::products
 {
@@ -34,6 +36,20 @@ public:
                     utilities::NormalisedAudioParameter* padX,
                     utilities::NormalisedAudioParameter* padY,
                     const utilities::Curve& defaultCurve);
+
+    /** Over a product's `CurveBoard_Solo_A` .. `D` and pad parameters, as its
+        parameter manager holds them. [message thread] */
+    template <typename Enum>
+    static std::unique_ptr<SpectralCurves> forParameters (const utilities::ParameterManager& parameters,
+                                                          const utilities::Curve& defaultCurve)
+    {
+        const auto find = [&parameters] (Enum which) { return parameters.getParameter (static_cast<int> (which)); };
+        return std::make_unique<SpectralCurves> (std::array { find (Enum::CurveBoard_Solo_A), find (Enum::CurveBoard_Solo_B),
+                                                              find (Enum::CurveBoard_Solo_C), find (Enum::CurveBoard_Solo_D) },
+                                                 find (Enum::CurveBoard_Position_X),
+                                                 find (Enum::CurveBoard_Position_Y),
+                                                 defaultCurve);
+    }
 
     /** Sizes the sampler and switches the grid off. [host's prepare call] */
     void prepare();

@@ -4,6 +4,7 @@
 
 #include "common/tempo/BlurCurveValues.h"
 
+#include "core/parameters/RangedValueNodes.h"
 #include "core/parameters/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -111,9 +112,9 @@ TEST (VismeranSettings, AreOnWhenTheyReadAsTheNumberOne)
     {
         juce::ValueTree node ("curveGridRegular");
         node.setProperty (velqo::value, stored, nullptr);
-        EXPECT_EQ (velqo::isSettingOn (node), on) << stored.toString();
+        EXPECT_EQ (velqo::utilities::isSwitchOn (node), on) << stored.toString();
     }
-    EXPECT_FALSE (velqo::isSettingOn (juce::ValueTree()));
+    EXPECT_FALSE (velqo::utilities::isSwitchOn (juce::ValueTree()));
 }
 
 TEST_F (VismeranState, AnOldPatchIsMendedAndItsCurvesConverted)
@@ -220,7 +221,7 @@ TEST_F (VismeranState, CurvesAndValuesSurviveARoundTrip)
 
     auto& restored = *dynamic_cast<VELQOAudioProcessor*> (other.get());
     EXPECT_EQ (restored.getOrCreateStateChild (velqo::curveBoard).getProperty (velqo::curveC).toString(), "[0.0,-10.0,1.0,-10.0]");
-    EXPECT_TRUE (velqo::isSettingOn (restored.getOrCreateStateChild (velqo::curveGridDotted)));
+    EXPECT_TRUE (velqo::utilities::isSwitchOn (restored.getOrCreateStateChild (velqo::curveGridDotted)));
     EXPECT_NEAR (restored.getParameter (velqo::Envelope).getValue(), 0.25f, 1.0e-6f);
     EXPECT_EQ (restored.getParameter (velqo::LushMode).getValue(), 1.0f);
 }
