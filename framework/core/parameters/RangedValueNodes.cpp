@@ -45,6 +45,7 @@ ValueRange makeValueRange (float rangeStart, float rangeEnd, float rangeInterval
 {
     return ValueRange (defaultValueInRange, {}, {}, juce::NormalisableRange<float> (rangeStart, rangeEnd, rangeInterval, 1.0f, false));
 }
+
 bool isSwitchOn (const juce::ValueTree& rangedNode)
 {
     // A var holding text would compare as text: take it as a number.
