@@ -301,7 +301,7 @@ void StateManager::refreshPresets (RefreshResult& result, bool notifyHost)
 
     if (notifyHost)
         processor.notifyHostOfStateChange (programChanged());
-    else if (numPrograms == 1)
+    else if (numPrograms.load() == 1)
         numPrograms = smallestPowerOfTwoAbove (static_cast<int> (presets.size()) + spareProgramSlots);
 }
 

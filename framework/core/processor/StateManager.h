@@ -264,7 +264,7 @@ private:
     AudioParameterValueTree& parameterValueTree;
     juce::ValueTree liveParameters; // the host state's tree; our listener hangs on this handle
     juce::CriticalSection patchLock;
-    int numPrograms = 1;
+    std::atomic<int> numPrograms { 1 };
 
     std::atomic<bool> modified { false };
     std::atomic<bool> modifiedCheckSuspended { false };

@@ -121,8 +121,6 @@ VELQOAudioProcessorBase::VELQOAudioProcessorBase (ProductIdentity productIdentit
     hidden->setAutomatable (false);
     internalParameter = hidden.get();
     addParameter (hidden.release());
-
-    messageThreadTasks = std::make_unique<MessageThreadTasks> (*this);
 }
 
 VELQOAudioProcessorBase::~VELQOAudioProcessorBase()
@@ -190,6 +188,11 @@ void VELQOAudioProcessorBase::prepareToPlay (double newSampleRate, int maximumBl
 
     sampleRate = newSampleRate;
     maxBlockSize = maximumBlockSize;
+
+    // Started only now: the product's constructor, which may run on a host
+    // thread, has built its state by the time anything plays.
+    if (messageThreadTasks == nullptr)
+        messageThreadTasks = std::make_unique<MessageThreadTasks> (*this);
     numInputChannels = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
     numOutputChannels = getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
 
@@ -430,11 +433,40 @@ void VELQOAudioProcessorBase::setStateInformation (const void* data, int sizeInB
 {
     const juce::MessageManagerLock messageThreadLock;
     stateManager->loadState (data, sizeInBytes);
+    refreshCurrentProgram();
 }
 
 int VELQOAudioProcessorBase::getNumPrograms()
 {
     return std::max (1, stateManager->getNumPrograms());
+}
+
+int VELQOAudioProcessorBase::getCurrentProgram()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread() || juce::MessageManager::existsAndIsLockedByCurrentThread())
+        return refreshCurrentProgram();
+
+    return currentProgram.load();
+}
+
+void VELQOAudioProcessorBase::setCurrentProgram (int programIndex)
+{
+    const juce::MessageManagerLock messageThreadLock;
+    stateManager->setCurrentProgram (programIndex);
+    refreshCurrentProgram();
+}
+
+int VELQOAudioProcessorBase::refreshCurrentProgram()
+{
+    const auto program = stateManager->getCurrentProgram();
+    currentProgram.store (program);
+    return program;
+}
+
+const juce::String VELQOAudioProcessorBase::getProgramName (int programIndex)
+{
+    const juce::MessageManagerLock messageThreadLock;
+    return stateManager->getProgramName (programIndex);
 }
 
 void VELQOAudioProcessorBase::publishHostTempo()
@@ -494,6 +526,9 @@ void VELQOAudioProcessorBase::setClockForTesting (juce::int64 (*clock)()) { test
 
 void VELQOAudioProcessorBase::notifyHostOfStateChange (const ChangeDetails& details)
 {
+    if (details.programChanged)
+        refreshCurrentProgram();
+
     const auto now = getCurrentTimeMillis();
     auto last = lastNudgeTime.load();
 

@@ -82,11 +82,14 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
     bool hasEditor() const override { return true; }
 
+    /** The programs are the state manager's presets. Hosts change them from
+        threads of their own, so a change holds the message thread; JUCE's
+        host asks for the current one from its audio thread, so off the
+        message thread that is the last one seen. */
     int getNumPrograms() override;
-    /** The programs are the state manager's presets. [message thread] */
-    int getCurrentProgram() override { return stateManager->getCurrentProgram(); }
-    void setCurrentProgram (int programIndex) override { stateManager->setCurrentProgram (programIndex); }
-    const juce::String getProgramName (int programIndex) override { return stateManager->getProgramName (programIndex); }
+    int getCurrentProgram() override;
+    void setCurrentProgram (int programIndex) override;
+    const juce::String getProgramName (int programIndex) override;
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destination) override;
@@ -229,6 +232,7 @@ private:
     void applyOutputLimiter (juce::AudioBuffer<float>& mainBlock, bool soft) noexcept;
     void initParameterForLocking (utilities::ValueAttachment& attachment, const juce::var& id);
     void publishHostTempo();
+    int refreshCurrentProgram();
 
     ProductIdentity identity;
     juce::StringArray parameterIds;
@@ -271,6 +275,7 @@ private:
     std::deque<juce::String> userMessages;
 
     std::unique_ptr<MessageThreadTasks> messageThreadTasks;
+    std::atomic<int> currentProgram { 0 };
     bool listed = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VELQOAudioProcessorBase)

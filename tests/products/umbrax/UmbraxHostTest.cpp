@@ -205,3 +205,22 @@ TEST_F (UmbraxHostTest, EveryFactoryPresetIsAProgramThatSendsWhatItSays)
             process();
     }
 }
+
+// Until an editor opens, the plug-in's messages run on a thread of its own,
+// while hosts change programs from theirs: the two must never touch the state
+// at once (this crashed about one run in eight before).
+TEST_F (UmbraxHostTest, ProgramChangesFromTheHostsThreadRaceNothing)
+{
+    const auto programs = static_cast<int> (velqo::test::expectedPresets.size());
+    ASSERT_GE (plugin->getNumPrograms(), programs);
+
+    for (int change = 0; change < 200; ++change)
+    {
+        plugin->setCurrentProgram (change % programs);
+        EXPECT_FALSE (plugin->getProgramName (change % programs).isEmpty());
+        process();
+    }
+
+    velqo::test::settleMessages (20);
+    EXPECT_EQ (plugin->getCurrentProgram(), 199 % programs);
+}
