@@ -193,6 +193,7 @@ void VELQOAudioProcessorBase::prepareToPlay (double newSampleRate, int maximumBl
     // thread, has built its state by the time anything plays.
     if (messageThreadTasks == nullptr)
         messageThreadTasks = std::make_unique<MessageThreadTasks> (*this);
+
     numInputChannels = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
     numOutputChannels = getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
 
