@@ -186,66 +186,59 @@ namespace
         return juce::jlimit (0.0, 1.0, number);
     }
 
-    /** Merges a loaded element into the live element of the same kind.
-        Children are matched by type, and among children of one type by their
-        `id` when they have one, else by their position among that type, so
-        that reordered, missing or extra children cannot put a value into the
-        wrong place. Children the live tree does not have are ignored. */
-    void mergeByKind (const juce::ValueTree& source, juce::ValueTree destination)
-    {
-        if (source.getType() == paramType)
-        {
-            if (const auto value = readNormalisedValue (source.getProperty (velqo::value)))
-                destination.setProperty (velqo::value, *value, nullptr);
-            return;
-        }
-
-        for (int i = 0; i < source.getNumProperties(); ++i)
-        {
-            const auto key = source.getPropertyName (i);
-            destination.setProperty (key, source.getProperty (key), nullptr);
-        }
-
-        std::map<juce::String, int> seenOfType;
-
-        for (const auto& child : source)
-        {
-            juce::ValueTree match;
-
-            // A parameter is known only by its id.
-            if (child.getType() == paramType && ! child.hasProperty (velqo::id))
-                continue;
-
-            if (child.hasProperty (velqo::id))
-            {
-                match = destination.getChildWithProperty (velqo::id, child.getProperty (velqo::id));
-                if (match.getType() != child.getType())
-                    match = {};
-            }
-            else
-            {
-                auto occurrence = seenOfType[child.getType().toString()]++;
-                for (const auto& candidate : destination)
-                {
-                    if (candidate.getType() == child.getType() && occurrence-- == 0)
-                    {
-                        match = candidate;
-                        break;
-                    }
-                }
-            }
-
-            if (match.isValid())
-                mergeByKind (child, match);
-        }
-    }
-
     juce::int64 nowInMilliseconds() { return VELQOAudioProcessorBase::getCurrentTimeMillis(); }
 } // namespace
 
+// Children are matched by type, and among children of one type by their `id`
+// when they have one, else by their position among that type, so that
+// reordered, missing or extra children cannot put a value into the wrong place.
 void mergeTreeByKind (const juce::ValueTree& source, juce::ValueTree destination)
 {
-    mergeByKind (source, std::move (destination));
+    if (source.getType() == paramType)
+    {
+        if (const auto value = readNormalisedValue (source.getProperty (velqo::value)))
+            destination.setProperty (velqo::value, *value, nullptr);
+        return;
+    }
+
+    for (int i = 0; i < source.getNumProperties(); ++i)
+    {
+        const auto key = source.getPropertyName (i);
+        destination.setProperty (key, source.getProperty (key), nullptr);
+    }
+
+    std::map<juce::String, int> seenOfType;
+
+    for (const auto& child : source)
+    {
+        juce::ValueTree match;
+
+        // A parameter is known only by its id.
+        if (child.getType() == paramType && ! child.hasProperty (velqo::id))
+            continue;
+
+        if (child.hasProperty (velqo::id))
+        {
+            match = destination.getChildWithProperty (velqo::id, child.getProperty (velqo::id));
+            if (match.getType() != child.getType())
+                match = {};
+        }
+        else
+        {
+            auto occurrence = seenOfType[child.getType().toString()]++;
+            for (const auto& candidate : destination)
+            {
+                if (candidate.getType() == child.getType() && occurrence-- == 0)
+                {
+                    match = candidate;
+                    break;
+                }
+            }
+        }
+
+        if (match.isValid())
+            mergeTreeByKind (child, match);
+    }
 }
 
 //==============================================================================
@@ -428,7 +421,7 @@ void StateManager::mergeIntoLiveState (const juce::ValueTree& loaded)
 
     // Exactly two patches, whatever the chunk holds.
     for (int index = 0; index < 2; ++index)
-        mergeByKind (getPatch (loaded, index), getPatch (state, index));
+        mergeTreeByKind (getPatch (loaded, index), getPatch (state, index));
 
     auto configuration = getPluginConfiguration (state);
     configuration.setProperty (velqo::activePatch, getActivePatchIndex(), nullptr);

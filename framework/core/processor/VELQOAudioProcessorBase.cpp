@@ -444,7 +444,7 @@ int VELQOAudioProcessorBase::getNumPrograms()
 
 int VELQOAudioProcessorBase::getCurrentProgram()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread() || juce::MessageManager::existsAndIsLockedByCurrentThread())
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
         return refreshCurrentProgram();
 
     return currentProgram.load();
@@ -452,9 +452,9 @@ int VELQOAudioProcessorBase::getCurrentProgram()
 
 void VELQOAudioProcessorBase::setCurrentProgram (int programIndex)
 {
+    // Loading the preset tells the host, which refreshes the copy.
     const juce::MessageManagerLock messageThreadLock;
     stateManager->setCurrentProgram (programIndex);
-    refreshCurrentProgram();
 }
 
 int VELQOAudioProcessorBase::refreshCurrentProgram()
