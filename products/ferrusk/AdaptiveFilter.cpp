@@ -72,14 +72,7 @@ void AdaptiveFilter::prepare (int channels)
 
 float AdaptiveFilter::loudnessOffset (float x, double nyquist) noexcept
 {
-    const auto f = juce::jmax (static_cast<float> (static_cast<double> (x) * nyquist), 120.0f);
-    auto s = phonToSoundPressureLevel (70.0f, f);
-
-    // Towards the top of the range the contour loses meaning: pull it to 70 by 16 kHz.
-    if (f > 12500.0f)
-        s += (juce::jmin (f, 16000.0f) - 12500.0f) * (70.0f - s) / 3500.0f;
-
-    return s - 70.0f;
+    return contourRelativeToReference (x, nyquist);
 }
 
 float AdaptiveFilter::widthForDetail (float detail, float base) noexcept

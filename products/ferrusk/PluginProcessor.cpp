@@ -96,7 +96,7 @@ VELQOAudioProcessor::VELQOAudioProcessor()
     softClip = true;
 
     // Full effect at every frequency until the user draws otherwise.
-    curveBoard = getOrCreateStateChild (velqo::curveBoard, [] { return products::makeCurveBoardState (products::makeFlatCurve (1.0f)); });
+    getOrCreateStateChild (velqo::curveBoard, [] { return products::makeCurveBoardState (products::makeFlatCurve (1.0f)); });
 
     products::bindGlobalLocks (*this, { { velqo::inputLevelLock, velqo::getParameterID (InputLevel) },
                                         { velqo::outputLevelLock, velqo::getParameterID (OutputLevel) },
@@ -131,11 +131,11 @@ void VELQOAudioProcessor::prepareResources (bool, bool, bool, bool)
 {
     getParameterManager().updateModulation();
 
-    curves->prepare();
+    const auto rate = getSampleRateValue();
+    curves->prepare (rate);
     curves->pushCurves (products::readCurveBoardCurves (getOrCreateStateChild (velqo::curveBoard)));
     curves->setStepMode (utilities::isSwitchOn (getOrCreateStateChild (velqo::curveStepEnabled)));
 
-    const auto rate = getSampleRateValue();
     const auto maxBlock = juce::jmax (1, getMaxBlockSize());
     numInputs = juce::jlimit (1, 2, getNumMainInputChannels());
     numOutputs = juce::jlimit (1, 2, getNumMainOutputChannels());
@@ -162,22 +162,6 @@ void VELQOAudioProcessor::prepareResources (bool, bool, bool, bool)
     latencyMs.exchange (rate > 0.0 ? static_cast<float> (setup.fftSize * 1000.0 / rate) : 0.0f);
     hopMs.exchange (setup.hopMs);
 
-    // The sampler asks for the same 4096 positions every block: look them up.
-    const auto nyquist = static_cast<float> (rate * 0.5);
-    const auto toCurveX = [nyquist] (float fraction) { return utilities::normaliseLog (fraction * nyquist, 50.0f, 20000.0f); };
-    constexpr auto last = velqo::dsp::CurveSampler::numPoints - 1;
-    curvePositions.resize (static_cast<size_t> (last + 1));
-    for (int i = 0; i <= last; ++i)
-        curvePositions[static_cast<size_t> (i)] = toCurveX (static_cast<float> (i) / static_cast<float> (last));
-
-    curves->getSampler().setPositionMap ([this, toCurveX] (float fraction) {
-        const auto at = fraction * static_cast<float> (last);
-        const auto index = juce::roundToInt (at);
-        if (juce::isPositiveAndNotGreaterThan (index, last) && std::abs (at - static_cast<float> (index)) < 1.0e-3f)
-            return curvePositions[static_cast<size_t> (index)];
-        return toCurveX (fraction);
-    });
-
     setLatency (setup.fftSize);
 }
 
@@ -187,10 +171,7 @@ void VELQOAudioProcessor::updateParameters()
 
     amount = getValue (FXAmount);
 
-    const auto solo = isOn (CurveBoard_Solo_A) || isOn (CurveBoard_Solo_B) || isOn (CurveBoard_Solo_C) || isOn (CurveBoard_Solo_D);
-    curves->update ({ getValue (InvertCurve), getValue (ShiftCurve), getValue (SkewCurve),
-                     getValue (InvertSpread), getValue (ShiftSpread), getValue (SkewSpread) },
-                   solo);
+    curves->update<Parameters> (getParameterManager());
     filter.setCurveAmounts (curves->getSampledBlock());
 
     filter.setSmoothing (getValue (Smooth) / 1000.0f);

@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <memory>
-#include <vector>
 
 namespace velqo
 {
@@ -91,14 +90,11 @@ private:
     bool swapInputs = false;
 
     std::unique_ptr<velqo::products::SpectralCurves> curves;
-    juce::ValueTree curveBoard;
 
     std::atomic<float> latencyMs { 0.0f }, hopMs { 0.0f };
     std::atomic<bool> monitorInput { false }, monitorSidechain { false };
 
     int numInputs = 2, numOutputs = 2;
-    /** The curve's x at each of the sampler's points, for the current sample rate. */
-    std::vector<float> curvePositions;
     /** Fed to the side-chain FIFO while the bus is off, so that it stays in step with the input's. */
     juce::AudioBuffer<float> silence;
 

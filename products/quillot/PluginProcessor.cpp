@@ -457,11 +457,7 @@ void VELQOAudioProcessor::snapCurvesToNoteGrid() noexcept
 
 int VELQOAudioProcessor::readResolution() const
 {
-    // The range keeps the choice within 0..2; were it ever outside, an
-    // exception here would reach the host from its audio thread.
-    const auto resolution = getChoice (Algorithm);
-    jassert (resolution >= 0 && resolution <= 2);
-    return juce::jlimit (0, 2, resolution);
+    return products::algorithmToResolution (getChoice (Algorithm));
 }
 
 void VELQOAudioProcessor::reportLatency() noexcept
@@ -482,7 +478,7 @@ void VELQOAudioProcessor::prepareResources (bool, bool, bool, bool)
 
     {
         const std::lock_guard<std::mutex> lock (audioSideMutex);
-        curves->prepare();
+        curves->prepare (rate);
         builtGridTypes = -1;
         chain.prepare (rate, getMaxBlockSize(), readResolution(), zeroLatency.load(),
                        getNumMainInputChannels(), getNumMainOutputChannels());
@@ -496,10 +492,6 @@ void VELQOAudioProcessor::prepareResources (bool, bool, bool, bool)
     resolveAllStoredCurves();
     rebuildGrid (true);
 
-    const auto nyquist = static_cast<float> (rate * 0.5);
-    curves->getSampler().setPositionMap ([nyquist] (float fraction) {
-        return utilities::normaliseLog (fraction * nyquist, 50.0f, 20000.0f);
-    });
 
     reportLatency();
 }
@@ -525,10 +517,7 @@ void VELQOAudioProcessor::updateParameters()
 
     chain.getManager().requestResolution (readResolution(), zeroLatency.load());
 
-    const auto solo = isOn (CurveBoard_Solo_A) || isOn (CurveBoard_Solo_B) || isOn (CurveBoard_Solo_C) || isOn (CurveBoard_Solo_D);
-    curves->update ({ getValue (InvertCurve), getValue (ShiftCurve), getValue (SkewCurve),
-                      getValue (InvertSpread), getValue (ShiftSpread), getValue (SkewSpread) },
-                    solo);
+    curves->update<Parameters> (getParameterManager());
 
     const auto delayTimes = curves->getSampledBlock();
     if (delay.hasMemory())

@@ -90,8 +90,6 @@ public:
     /** The latency and the hop of the running set-up, in milliseconds. [any thread] */
     float getLatencyMs() const noexcept { return latencyMs.load(); }
     float getHopMs() const noexcept { return hopMs.load(); }
-    /** The zero-latency switch of the state, as the audio side follows it. [any thread] */
-    bool isZeroLatencyMode() const noexcept { return zeroLatency.load(); }
 
     velqo::products::SpectralCurves& getCurves() noexcept { return *curves; }
     velqo::products::SpectralChain& getChain() noexcept { return chain; }

@@ -46,7 +46,7 @@ VELQOAudioProcessor::VELQOAudioProcessor()
                                makeBusesProperties())
 {
     bindParameterManager (getParameterManager());
-    curveBoard = getOrCreateStateChild (velqo::curveBoard, [] { return products::makeCurveBoardState (products::makeFlatCurve()); });
+    getOrCreateStateChild (velqo::curveBoard, [] { return products::makeCurveBoardState (products::makeFlatCurve()); });
 
     products::bindGlobalLocks (*this, { { velqo::inputLevelLock, velqo::getParameterID (InputLevel) },
                                         { velqo::outputLevelLock, velqo::getParameterID (OutputLevel) },
@@ -86,11 +86,7 @@ juce::AudioProcessorEditor* VELQOAudioProcessor::createEditor()
 
 int VELQOAudioProcessor::readResolution() const
 {
-    // The range keeps the choice within 0..2; were it ever outside, an
-    // exception here would reach the host from its audio thread.
-    const auto resolution = getChoice (Algorithm);
-    jassert (resolution >= 0 && resolution <= 2);
-    return juce::jlimit (0, 2, resolution);
+    return products::algorithmToResolution (getChoice (Algorithm));
 }
 
 void VELQOAudioProcessor::prepareResources (bool, bool, bool, bool)
@@ -100,7 +96,7 @@ void VELQOAudioProcessor::prepareResources (bool, bool, bool, bool)
     const auto rate = getSampleRateValue();
     mute.prepare (rate);
 
-    curves->prepare();
+    curves->prepare (rate);
     curves->pushCurves (products::readCurveBoardCurves (getOrCreateStateChild (velqo::curveBoard)));
     curves->setStepMode (utilities::isSwitchOn (getOrCreateStateChild (velqo::curveStepEnabled)));
 
@@ -108,10 +104,6 @@ void VELQOAudioProcessor::prepareResources (bool, bool, bool, bool)
                    getNumMainInputChannels(), getNumMainOutputChannels());
     pitchShift.prepare (2);
 
-    const auto nyquist = static_cast<float> (rate * 0.5);
-    curves->getSampler().setPositionMap ([nyquist] (float fraction) {
-        return utilities::normaliseLog (fraction * nyquist, 50.0f, 20000.0f);
-    });
 
     shelves.setNumChannels (getNumMainOutputChannels());
     shelves.update();
@@ -133,10 +125,7 @@ void VELQOAudioProcessor::updateParameters()
 
     chain.getManager().requestResolution (readResolution(), false);
 
-    const auto solo = isOn (CurveBoard_Solo_A) || isOn (CurveBoard_Solo_B) || isOn (CurveBoard_Solo_C) || isOn (CurveBoard_Solo_D);
-    curves->update ({ getValue (InvertCurve), getValue (ShiftCurve), getValue (SkewCurve),
-                     getValue (InvertSpread), getValue (ShiftSpread), getValue (SkewSpread) },
-                   solo);
+    curves->update<Parameters> (getParameterManager());
 
     const auto pitchIndex = static_cast<size_t> (juce::jlimit (0, 3, getChoice (PitchRange)));
     const auto frequencyIndex = static_cast<size_t> (juce::jlimit (0, 3, getChoice (FrequencyRange)));

@@ -73,7 +73,6 @@ private:
     std::atomic<float> pitchOffset { 0.0f }, frequencyOffset { 0.0f };
 
     std::unique_ptr<velqo::products::SpectralCurves> curves;
-    juce::ValueTree curveBoard;
     velqo::products::ResolutionMute mute;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VELQOAudioProcessor)

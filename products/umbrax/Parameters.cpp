@@ -210,6 +210,24 @@ namespace
     {
         return juce::String (prefix) + juce::String (channel + 1);
     }
+
+    void addFloatParameter (utilities::AudioParameterLayout& layout, Parameters index,
+                            const juce::String& name, float defaultValue, juce::NormalisableRange<float> range)
+    {
+        utilities::addFloatParameter (layout, getParameterID (index), name, std::move (range), defaultValue, {});
+    }
+
+    void addBoolParameter (utilities::AudioParameterLayout& layout, Parameters index, const juce::String& name)
+    {
+        utilities::addBoolParameter (layout, getParameterID (index), name, false, {});
+    }
+
+    void addIntParameter (utilities::AudioParameterLayout& layout, Parameters index,
+                          const juce::String& name, int defaultValue, int minimum, int maximum)
+    {
+        addFloatParameter (layout, index, name, static_cast<float> (defaultValue),
+                           juce::NormalisableRange<float> (static_cast<float> (minimum), static_cast<float> (maximum), 1.0f, 1.0f));
+    }
 } // namespace
 
 juce::String getParameterID (int index)
@@ -271,64 +289,39 @@ const ChannelParameterTable& getCCNumberParameters()
     return table;
 }
 
-void addFloatParameter (utilities::AudioParameterLayout& layout, Parameters index,
-                        const juce::String& name, const juce::String& label,
-                        float defaultValue, juce::NormalisableRange<float> range)
-{
-    const auto id = getParameterID (index);
-    jassert (id.isNotEmpty());
-
-    utilities::addHostParameter (layout, std::make_unique<utilities::NormalisedAudioParameter> (
-                                             id, name, utilities::ValueRange (defaultValue, name, label, std::move (range))));
-}
-
-void addBoolParameter (utilities::AudioParameterLayout& layout, Parameters index,
-                       const juce::String& name, const juce::String& label)
-{
-    addFloatParameter (layout, index, name, label, 0.0f, juce::NormalisableRange<float> (0.0f, 1.0f, 1.0f, 1.0f));
-}
-
-void addIntParameter (utilities::AudioParameterLayout& layout, Parameters index,
-                      const juce::String& name, const juce::String& label,
-                      int defaultValue, int minimum, int maximum)
-{
-    addFloatParameter (layout, index, name, label, static_cast<float> (defaultValue),
-                       juce::NormalisableRange<float> (static_cast<float> (minimum), static_cast<float> (maximum), 1.0f, 1.0f));
-}
-
 utilities::AudioParameterLayout createParameterLayout()
 {
     utilities::AudioParameterLayout layout;
 
     for (const auto& entry : getMuteParameters())
-        addBoolParameter (layout, entry.index, entry.name, {});
+        addBoolParameter (layout, entry.index, entry.name);
 
     for (const auto& entry : getSoloParameters())
-        addBoolParameter (layout, entry.index, entry.name, {});
+        addBoolParameter (layout, entry.index, entry.name);
 
     for (const auto& entry : getCCValueParameters())
-        addIntParameter (layout, entry.index, entry.name, {}, 64, 0, 127);
+        addIntParameter (layout, entry.index, entry.name, 64, 0, 127);
 
     for (const auto& entry : getMidiChannelParameters())
-        addIntParameter (layout, entry.index, entry.name, {}, 1, 1, 16);
+        addIntParameter (layout, entry.index, entry.name, 1, 1, 16);
 
     for (int channel = 0; channel < numMidiChannels; ++channel)
     {
         const auto& entry = getCCNumberParameters()[static_cast<size_t> (channel)];
-        addIntParameter (layout, entry.index, entry.name, {}, channel + 1, 0, 127);
+        addIntParameter (layout, entry.index, entry.name, channel + 1, 0, 127);
     }
 
     const juce::NormalisableRange<float> unit (0.0f, 1.0f);
-    addBoolParameter (layout, BypassModulation, "Bypass Modulation", {});
-    addFloatParameter (layout, GlobalModulationAmount, "Global Modulation Amount", {}, 1.0f, unit);
+    addBoolParameter (layout, BypassModulation, "Bypass Modulation");
+    addFloatParameter (layout, GlobalModulationAmount, "Global Modulation Amount", 1.0f, unit);
 
     for (int slot = 0; slot < numModulationSlots; ++slot)
         addFloatParameter (layout, static_cast<Parameters> (Modulator_Amount_1 + slot),
-                           "Modulator Amount " + juce::String (slot + 1), {}, 1.0f, unit);
+                           "Modulator Amount " + juce::String (slot + 1), 1.0f, unit);
 
     for (int slot = 0; slot < numModulationSlots; ++slot)
         addFloatParameter (layout, static_cast<Parameters> (Macro_1 + slot),
-                           "Macro " + juce::String (slot + 1), {}, 0.0f, juce::NormalisableRange<float> (-1.0f, 1.0f));
+                           "Macro " + juce::String (slot + 1), 0.0f, juce::NormalisableRange<float> (-1.0f, 1.0f));
 
     return layout;
 }

@@ -219,20 +219,6 @@ const ChannelParameterTable& getCCValueParameters();
 const ChannelParameterTable& getMidiChannelParameters();
 const ChannelParameterTable& getCCNumberParameters();
 
-/** A switch, 0..1 in steps of 1, off by default. */
-void addBoolParameter (utilities::AudioParameterLayout& layout, Parameters index,
-                       const juce::String& name, const juce::String& label);
-
-/** A whole-number parameter over minimum..maximum. */
-void addIntParameter (utilities::AudioParameterLayout& layout, Parameters index,
-                      const juce::String& name, const juce::String& label,
-                      int defaultValue, int minimum, int maximum);
-
-/** A parameter over the given range; the default is in range units. */
-void addFloatParameter (utilities::AudioParameterLayout& layout, Parameters index,
-                        const juce::String& name, const juce::String& label,
-                        float defaultValue, juce::NormalisableRange<float> range);
-
 /** The 170 parameters, in index order. [message thread] */
 utilities::AudioParameterLayout createParameterLayout();
 } // namespace velqo

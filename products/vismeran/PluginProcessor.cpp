@@ -11,7 +11,6 @@
 #include "vismeran/VismeranState.h"
 
 #include <cmath>
-#include <stdexcept>
 
 namespace
 {
@@ -42,23 +41,6 @@ bool isStaircase (const utilities::Curve& curve) noexcept
 
 } // namespace
 
-float VELQOAudioProcessor::clipSoftly (float x) noexcept
-{
-    constexpr float third = 1.0f / 3.0f;
-    const auto magnitude = std::abs (x);
-
-    if (magnitude < third)
-        return x;
-
-    if (magnitude < 4.0f * third)
-    {
-        const auto d = magnitude - third;
-        return std::copysign (d - d * d * d * third + third, x);
-    }
-
-    return std::copysign (1.0f, x);
-}
-
 VELQOAudioProcessor::VELQOAudioProcessor()
     : VELQOAudioProcessorBase (products::makeProductIdentity(),
                                createParameterLayout(),
@@ -74,7 +56,7 @@ VELQOAudioProcessor::VELQOAudioProcessor()
                                makeBusesProperties())
 {
     bindParameterManager (getParameterManager());
-    curveBoard = getOrCreateStateChild (velqo::curveBoard, [] {
+    getOrCreateStateChild (velqo::curveBoard, [] {
         return products::makeCurveBoardState (products::makeFlatCurve (noteIndexToStored (defaultNoteIndex)));
     });
 
@@ -141,10 +123,7 @@ VELQOAudioProcessor::GridTypes VELQOAudioProcessor::readGridTypes() const
 
 int VELQOAudioProcessor::readResolution() const
 {
-    const auto resolution = getChoice (Algorithm);
-    if (resolution < 0 || resolution > 2)
-        throw std::runtime_error ("Bad enum index");
-    return resolution;
+    return products::algorithmToResolution (getChoice (Algorithm));
 }
 
 int VELQOAudioProcessor::getLushSize() const noexcept
@@ -165,7 +144,7 @@ void VELQOAudioProcessor::prepareResources (bool, bool, bool, bool)
     const auto rate = getSampleRateValue();
     mute.prepare (rate);
 
-    curves->prepare();
+    curves->prepare (rate);
     curves->setStepMode (utilities::isSwitchOn (getOrCreateStateChild (velqo::curveStepEnabled)));
 
     // The state may have changed while the attachments' messages wait.
@@ -216,10 +195,6 @@ void VELQOAudioProcessor::prepareResources (bool, bool, bool, bool)
     curves->pushCurves (products::readCurveBoardCurves (getOrCreateStateChild (velqo::curveBoard),
                                                         [this] (float stored) { return storedToCurveValue (stored); }));
 
-    const auto nyquist = static_cast<float> (rate * 0.5);
-    curves->getSampler().setPositionMap ([nyquist] (float fraction) {
-        return utilities::normaliseLog (fraction * nyquist, 50.0f, 20000.0f);
-    });
 
     setLatency (chain.getSetup().fftSize);
 }
@@ -290,10 +265,7 @@ void VELQOAudioProcessor::updateParameters()
     else
         spectralManager.requestResolution (readResolution(), false);
 
-    const auto solo = isOn (CurveBoard_Solo_A) || isOn (CurveBoard_Solo_B) || isOn (CurveBoard_Solo_C) || isOn (CurveBoard_Solo_D);
-    curves->update ({ getValue (InvertCurve), getValue (ShiftCurve), getValue (SkewCurve),
-                     getValue (InvertSpread), getValue (ShiftSpread), getValue (SkewSpread) },
-                   solo);
+    curves->update<Parameters> (getParameterManager());
     applyBlurTimes();
 
     blur.setGain (getValue (Gain));
@@ -426,23 +398,24 @@ void VELQOAudioProcessor::processAudioBypassed()
 }
 
 //==============================================================================
-float VELQOAudioProcessor::curveValueToStored (float curveValue)
+void VELQOAudioProcessor::rebuildMessageTempoGrid()
 {
     const auto types = readGridTypes();
     utilities::CurveGrid lengths;
     messageTempoGrid.build (utilities::getTempoOffAudioThread (getTransportState()), lengths,
                             types.regular, types.triplet, types.dotted, maxBlurTime, false);
+}
+
+float VELQOAudioProcessor::curveValueToStored (float curveValue)
+{
+    rebuildMessageTempoGrid();
     return velqo::curveValueToStored (curveValue, maxBlurTime, messageTempoGrid);
 }
 
 void VELQOAudioProcessor::formatCurvePointTextBlur (juce::Point<float> point, juce::String& text)
 {
     gridValuesForMessageThread.tryPull (messageGridValues);
-
-    const auto types = readGridTypes();
-    utilities::CurveGrid lengths;
-    messageTempoGrid.build (utilities::getTempoOffAudioThread (getTransportState()), lengths,
-                            types.regular, types.triplet, types.dotted, maxBlurTime, false);
+    rebuildMessageTempoGrid();
 
     const BlurPointTextSettings settings { isGridActive(), getHopLengthMs(), maxBlurTime };
     text = velqo::formatCurvePointTextBlur (point, settings, messageGridValues, messageTempoGrid);

@@ -7,6 +7,7 @@
 #include "common/spectral/SpectralChain.h"
 #include "common/spectral/SpectralCurves.h"
 #include "common/tempo/TempoGrid.h"
+#include "core/processor/OutputLimiter.h"
 #include "core/processor/VELQOAudioProcessorBase.h"
 #include "dsp/curves/LockFreeExchange.h"
 #include "dsp/effects/PitchShift.h"
@@ -46,9 +47,8 @@ public:
 
     using ParameterAccessor::getParameter;
 
-    /** The output stage's clip: |x| below 1/3 unchanged, a cubic knee up to
-        4/3, then 1. [any thread] */
-    static float clipSoftly (float x) noexcept;
+    /** The output stage's clip: the framework's cubic soft clip. [any thread] */
+    static float clipSoftly (float x) noexcept { return velqo::softClipSample (x); }
 
     /** [any thread] */
     float getMaxBlurTime() const noexcept { return maxBlurTime; }
@@ -124,6 +124,8 @@ private:
     int readResolution() const;
     int getLushSize() const noexcept;
     GridTypes readGridTypes() const;
+    /** The message thread's own tempo grid at the host tempo. [message thread] */
+    void rebuildMessageTempoGrid();
     void watchSettings();
 
     velqo::products::SpectralChain chain;
@@ -134,7 +136,6 @@ private:
 
     std::atomic<bool> gridChanged { false };
     std::unique_ptr<velqo::products::SpectralCurves> curves;
-    juce::ValueTree curveBoard;
 
     // Audio side: the tempo grid, its lengths in seconds and the grid values
     // last handed to the curves.

@@ -48,4 +48,16 @@ float phonToSoundPressureLevel (float phon, float frequencyHz) noexcept
 
     return static_cast<float> ((10.0 / alphaF) * std::log10 (aF) - lU + 94.0);
 }
+
+float contourRelativeToReference (float position, double nyquist) noexcept
+{
+    const auto f = std::max (120.0f, static_cast<float> (nyquist * static_cast<double> (position)));
+    auto level = phonToSoundPressureLevel (referencePhon, f);
+
+    // The standard ends at 12.5 kHz: from there the contour fades to flat by 16 kHz.
+    if (f > 12500.0f)
+        level += (std::min (f, 16000.0f) - 12500.0f) * (referencePhon - level) / 3500.0f;
+
+    return level - referencePhon;
+}
 } // namespace velqo::dsp::fd

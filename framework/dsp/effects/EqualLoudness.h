@@ -18,4 +18,12 @@ float phonToSoundPressureLevel (float phon, float frequencyHz) noexcept;
 /** The loudness range phonToSoundPressureLevel accepts; values outside are limited to it. */
 constexpr float minimumPhon = 0.0f;
 constexpr float maximumPhon = 1000.0f;
+
+/** The contour the spectral loudness corrections follow. */
+constexpr float referencePhon = 70.0f;
+
+/** The referencePhon contour relative to referencePhon dB at `position`, a
+    frequency as 0..1 of `nyquist`: flat below 120 Hz, faded to 0 dB from
+    12.5 to 16 kHz and 0 above. [any thread] */
+float contourRelativeToReference (float position, double nyquist) noexcept;
 } // namespace velqo::dsp::fd

@@ -94,18 +94,6 @@ float PitchShift::getLoudnessAt (float position) const noexcept
     return loudnessPoints.empty() ? 0.0f : loudnessTable.processSample (limit (position, 0.0f, 1.0f));
 }
 
-float PitchShift::contourRelativeToReference (float position, double nyquist) noexcept
-{
-    const auto f = juce::jmax (120.0f, static_cast<float> (nyquist * static_cast<double> (position)));
-    auto level = phonToSoundPressureLevel (referencePhon, f);
-
-    // The standard ends at 12.5 kHz: from there the contour fades to flat by 16 kHz.
-    if (f > 12500.0f)
-        level += (juce::jmin (f, 16000.0f) - 12500.0f) * (referencePhon - level) / 3500.0f;
-
-    return level - referencePhon;
-}
-
 void PitchShift::prepare (int newNumChannels)
 {
     numChannels = juce::jlimit (1, 2, newNumChannels);

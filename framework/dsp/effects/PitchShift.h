@@ -35,9 +35,6 @@ public:
     /** Points of the equal-loudness table over [0, 1] (normalised frequency). */
     static constexpr int loudnessTableSize = 4096;
 
-    /** The contour the loudness correction follows. */
-    static constexpr float referencePhon = 70.0f;
-
     /** Keeps `setupToUse`, which must outlive the shifter. [message thread] */
     explicit PitchShift (const SpectralProcessingSetup& setupToUse) noexcept;
 
@@ -111,11 +108,6 @@ public:
     /** The loudness table at a normalised frequency (limited to [0, 1]): the
         70-phon level there in dB relative to 70 dB; 0 before prepare. [any thread after prepare] */
     float getLoudnessAt (float position) const noexcept;
-
-    /** The 70-phon contour relative to 70 dB at a normalised frequency for a
-        Nyquist frequency, as the table holds it: flat below 120 Hz, faded to
-        0 dB from 12.5 to 16 kHz and 0 above. [any thread] */
-    static float contourRelativeToReference (float position, double nyquist) noexcept;
 
 private:
     enum Row

@@ -25,6 +25,12 @@ float levelToGain (float levelDb) noexcept
     return levelDb > silenceLevelDb ? std::pow (10.0f, levelDb / 20.0f) : 0.0f;
 }
 
+int algorithmToResolution (int algorithmChoice) noexcept
+{
+    jassert (algorithmChoice >= 0 && algorithmChoice <= 2);
+    return juce::jlimit (0, 2, algorithmChoice);
+}
+
 juce::StringArray getMacroIds()
 {
     juce::StringArray ids;

@@ -44,6 +44,11 @@ namespace products
     /** 10^(dB/20), or 0 at and below -60 dB. [any thread] */
     float levelToGain (float levelDb) noexcept;
 
+    /** The resolution an `Algorithm` choice stands for. The range keeps the
+        choice within 0..2; were it ever outside, an exception would reach the
+        host from its audio thread, so it is held inside. [any thread] */
+    int algorithmToResolution (int algorithmChoice) noexcept;
+
     /** The id at `index` of a product's id table; empty outside it. */
     template <std::size_t size>
     juce::String lookUpParameterId (const std::array<std::string_view, size>& table, int index)

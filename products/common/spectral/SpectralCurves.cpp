@@ -1,5 +1,7 @@
 #include "common/spectral/SpectralCurves.h"
 
+#include "dsp/curves/CurveOperations.h"
+
 namespace velqo::products
 {
 SpectralCurves::SpectralCurves (std::array<utilities::NormalisedAudioParameter*, 4> soloParameters,
@@ -12,9 +14,15 @@ SpectralCurves::SpectralCurves (std::array<utilities::NormalisedAudioParameter*,
     transform.setInvertAroundPeak (true);
 }
 
-void SpectralCurves::prepare()
+void SpectralCurves::prepare (double sampleRate)
 {
     sampler.prepare();
+
+    const auto nyquist = static_cast<float> (sampleRate * 0.5);
+    sampler.setPositionMap ([nyquist] (float fraction) {
+        return utilities::normaliseLog (fraction * nyquist, 50.0f, 20000.0f);
+    });
+
     grid.setGrid (nullptr);
 }
 

@@ -51,8 +51,10 @@ public:
                                                  defaultCurve);
     }
 
-    /** Sizes the sampler and switches the grid off. [host's prepare call] */
-    void prepare();
+    /** Sizes the sampler, lays its positions out on a log-frequency axis
+        from 50 Hz to 20 kHz up to the Nyquist frequency of `sampleRate`, and
+        switches the grid off. [host's prepare call] */
+    void prepare (double sampleRate);
 
     /** Hands the four curves A to D to the audio side as if just edited.
         [message thread or prepare] */
@@ -65,6 +67,19 @@ public:
     /** Blends, reshapes, snaps, publishes and samples; `solo` leaves the
         soloed curve unshaped. [audio thread] */
     void update (const Controls& controls, bool solo) noexcept;
+
+    /** `update` from a product's own curve, spread and solo parameters, as
+        its parameter manager computed them for this block. [audio thread] */
+    template <typename Enum>
+    void update (const utilities::ParameterManager& parameters) noexcept
+    {
+        const auto value = [&parameters] (Enum which) { return parameters.getFloat (static_cast<int> (which)); };
+        const auto solo = value (Enum::CurveBoard_Solo_A) >= 0.5f || value (Enum::CurveBoard_Solo_B) >= 0.5f
+                          || value (Enum::CurveBoard_Solo_C) >= 0.5f || value (Enum::CurveBoard_Solo_D) >= 0.5f;
+        update ({ value (Enum::InvertCurve), value (Enum::ShiftCurve), value (Enum::SkewCurve),
+                  value (Enum::InvertSpread), value (Enum::ShiftSpread), value (Enum::SkewSpread) },
+                solo);
+    }
 
     /** The sampled table after the sampler's block processor. [audio thread] */
     juce::dsp::AudioBlock<float> getSampledBlock() noexcept { return sampler.getBlock(); }
