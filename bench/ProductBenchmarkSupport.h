@@ -2,14 +2,15 @@
 
 #include "dsp/fft/RealFFT.h"
 
+#include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <chrono>
 #include <cmath>
 #include <vector>
 
-/** What the products' benchmarks share: their input and the raw FFT work
-    their figures are measured against. */
+/** What the products' benchmarks share: their input, the raw FFT work their
+    figures are measured against, and the timing of processBlock over both. */
 namespace velqo::bench
 {
 constexpr int blockSize = 512;
@@ -66,5 +67,62 @@ struct FftFloor
 inline double secondsOf (const std::chrono::steady_clock::duration& duration)
 {
     return std::chrono::duration<double> (duration).count();
+}
+
+/** Sets a parameter by its plain value, as a host's automation would. */
+template <typename Processor, typename Which>
+void setPlain (Processor& processor, Which which, float plain)
+{
+    auto& parameter = processor.getParameter (which);
+    parameter.setValueNotifyingHost (parameter.getValueRangeRef().convertTo0To1 (plain));
+}
+
+/** Times a prepared processor's processBlock on makeInput's signal, block
+    by block, after warmUpSeconds of audio, then the raw FFT work of as many
+    hops. Counters: cpuPerSecond and floorPerSecond, the CPU seconds per
+    second of stereo audio of each; xFloor, the one over the other; realtime,
+    the real-time factor. */
+template <typename Processor>
+void timeProcessBlock (benchmark::State& state, Processor& processor, double sampleRate, double warmUpSeconds)
+{
+    const auto input = makeInput (sampleRate);
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    const auto next = [&] {
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.copyFrom (channel, 0, input, channel, position, blockSize);
+        position = (position + blockSize) % (input.getNumSamples() - blockSize);
+        processor.processBlock (buffer, midi);
+    };
+
+    for (int i = 0; i < static_cast<int> (warmUpSeconds * sampleRate / blockSize); ++i)
+        next();
+
+    const auto started = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        next();
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    const auto chainSeconds = secondsOf (std::chrono::steady_clock::now() - started);
+
+    const auto& setup = processor.getChain().getSetup();
+    FftFloor floor (setup.frameSize, setup.fftSize);
+    const auto hops = static_cast<double> (state.iterations()) * blockSize / setup.hopSize;
+    const auto floorStarted = std::chrono::steady_clock::now();
+    for (int i = 0; i < static_cast<int> (hops); ++i)
+    {
+        floor.hop();
+        benchmark::ClobberMemory();
+    }
+    const auto floorSeconds = secondsOf (std::chrono::steady_clock::now() - floorStarted);
+
+    const auto audioSeconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
+    state.counters["cpuPerSecond"] = chainSeconds / audioSeconds;
+    state.counters["floorPerSecond"] = floorSeconds / audioSeconds;
+    state.counters["xFloor"] = floorSeconds > 0.0 ? chainSeconds / floorSeconds : 0.0;
+    state.counters["realtime"] = audioSeconds / chainSeconds;
 }
 } // namespace velqo::bench

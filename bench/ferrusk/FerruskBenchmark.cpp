@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "ProductBenchmarkSupport.h"
+
 #include "core/processor/LiveInstances.h"
 #include "dsp/fft/RealFFT.h"
 
@@ -35,10 +37,8 @@ void ferruskStereoWithSideChain (benchmark::State& state)
         velqo::LiveProcessor<VELQOAudioProcessor> processor;
         processor.setBusesLayout (stereoWithSideChain());
 
-        auto& formant = processor.getParameter (velqo::FormantShift);
-        formant.setValueNotifyingHost (formant.getValueRangeRef().convertTo0To1 (0.5f));
-        auto& smooth = processor.getParameter (velqo::Smooth);
-        smooth.setValueNotifyingHost (smooth.getValueRangeRef().convertTo0To1 (100.0f));
+        velqo::bench::setPlain (processor, velqo::FormantShift, 0.5f);
+        velqo::bench::setPlain (processor, velqo::Smooth, 100.0f);
 
         processor.prepareToPlay (sampleRate, blockSize);
 

@@ -7,10 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cmath>
-#include <vector>
-
 namespace
 {
 using namespace velqo::bench;
@@ -19,12 +15,6 @@ constexpr double mebibyte = 1024.0 * 1024.0;
 struct Instance
 {
     Instance() : owner (createPluginFilter()), processor (*dynamic_cast<VELQOAudioProcessor*> (owner.get())) {}
-
-    void setPlain (velqo::Parameters which, float plain)
-    {
-        auto& parameter = processor.getParameter (which);
-        parameter.setValueNotifyingHost (parameter.getValueRangeRef().convertTo0To1 (plain));
-    }
 
     /** Delay curves spread over the maximum, left and right apart, so that
         every band reads another part of the memory. */
@@ -57,11 +47,11 @@ void quillotProcessBlock (benchmark::State& state)
 
     instance.setMaxDelay (2.0);
     instance.setSlopedCurves();
-    instance.setPlain (velqo::Algorithm, static_cast<float> (state.range (0)));
-    instance.setPlain (velqo::FeedbackType, static_cast<float> (state.range (1)));
-    instance.setPlain (velqo::Feedback, 0.7f);
-    instance.setPlain (velqo::XFeed, 1.0f);
-    instance.setPlain (velqo::DryWet, 1.0f);
+    setPlain (processor, velqo::Algorithm, static_cast<float> (state.range (0)));
+    setPlain (processor, velqo::FeedbackType, static_cast<float> (state.range (1)));
+    setPlain (processor, velqo::Feedback, 0.7f);
+    setPlain (processor, velqo::XFeed, 1.0f);
+    setPlain (processor, velqo::DryWet, 1.0f);
     processor.getOrCreateStateChild (velqo::zeroLatencyMode).setProperty (velqo::value, state.range (2) != 0 ? 1.0 : 0.0, nullptr);
     processor.prepareToPlay (sampleRate, blockSize);
 
@@ -71,47 +61,9 @@ void quillotProcessBlock (benchmark::State& state)
         return;
     }
 
-    const auto input = makeInput (sampleRate);
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
-    juce::MidiBuffer midi;
-    int position = 0;
-
-    const auto next = [&] {
-        for (int channel = 0; channel < numChannels; ++channel)
-            buffer.copyFrom (channel, 0, input, channel, position, blockSize);
-        position = (position + blockSize) % (input.getNumSamples() - blockSize);
-        processor.processBlock (buffer, midi);
-    };
-
     // Past the fade-in and two seconds of memory, so that every band reads
     // a filled ring and feeds back.
-    for (int i = 0; i < static_cast<int> (3.0 * sampleRate / blockSize); ++i)
-        next();
-
-    const auto started = std::chrono::steady_clock::now();
-    for (auto _ : state)
-    {
-        next();
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    const auto chainSeconds = secondsOf (std::chrono::steady_clock::now() - started);
-
-    const auto& setup = processor.getChain().getSetup();
-    FftFloor floor (setup.frameSize, setup.fftSize);
-    const auto hops = static_cast<double> (state.iterations()) * blockSize / setup.hopSize;
-    const auto floorStarted = std::chrono::steady_clock::now();
-    for (int i = 0; i < static_cast<int> (hops); ++i)
-    {
-        floor.hop();
-        benchmark::ClobberMemory();
-    }
-    const auto floorSeconds = secondsOf (std::chrono::steady_clock::now() - floorStarted);
-
-    const auto audioSeconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
-    state.counters["cpuPerSecond"] = chainSeconds / audioSeconds;
-    state.counters["floorPerSecond"] = floorSeconds / audioSeconds;
-    state.counters["xFloor"] = floorSeconds > 0.0 ? chainSeconds / floorSeconds : 0.0;
-    state.counters["realtime"] = audioSeconds / chainSeconds;
+    timeProcessBlock (state, processor, sampleRate, 3.0);
 }
 
 BENCHMARK (quillotProcessBlock)

@@ -28,54 +28,12 @@ void tarneloProcessBlock (benchmark::State& state)
     std::unique_ptr<juce::AudioProcessor> owner (createPluginFilter());
     auto& processor = *dynamic_cast<VELQOAudioProcessor*> (owner.get());
 
-    const auto setPlain = [&processor] (velqo::Parameters which, float plain) {
-        auto& parameter = processor.getParameter (which);
-        parameter.setValueNotifyingHost (parameter.getValueRangeRef().convertTo0To1 (plain));
-    };
-    setPlain (velqo::Algorithm, algorithm);
-    setPlain (velqo::PitchOffset, 12.0f);
+    setPlain (processor, velqo::Algorithm, algorithm);
+    setPlain (processor, velqo::PitchOffset, 12.0f);
     processor.prepareToPlay (sampleRate, blockSize);
 
-    const auto input = makeInput (sampleRate);
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
-    juce::MidiBuffer midi;
-    int position = 0;
-
-    const auto next = [&] {
-        for (int channel = 0; channel < numChannels; ++channel)
-            buffer.copyFrom (channel, 0, input, channel, position, blockSize);
-        position = (position + blockSize) % (input.getNumSamples() - blockSize);
-        processor.processBlock (buffer, midi);
-    };
-
     // Past the fade-in, so that every hop does its full work.
-    for (int i = 0; i < static_cast<int> (sampleRate / blockSize); ++i)
-        next();
-
-    const auto started = std::chrono::steady_clock::now();
-    for (auto _ : state)
-    {
-        next();
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    const auto chainSeconds = secondsOf (std::chrono::steady_clock::now() - started);
-
-    const auto& setup = processor.getChain().getSetup();
-    FftFloor floor (setup.frameSize, setup.fftSize);
-    const auto hops = static_cast<double> (state.iterations()) * blockSize / setup.hopSize;
-    const auto floorStarted = std::chrono::steady_clock::now();
-    for (int i = 0; i < static_cast<int> (hops); ++i)
-    {
-        floor.hop();
-        benchmark::ClobberMemory();
-    }
-    const auto floorSeconds = secondsOf (std::chrono::steady_clock::now() - floorStarted);
-
-    const auto audioSeconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
-    state.counters["cpuPerSecond"] = chainSeconds / audioSeconds;
-    state.counters["floorPerSecond"] = floorSeconds / audioSeconds;
-    state.counters["xFloor"] = floorSeconds > 0.0 ? chainSeconds / floorSeconds : 0.0;
-    state.counters["realtime"] = audioSeconds / chainSeconds;
+    timeProcessBlock (state, processor, sampleRate, 1.0);
 }
 
 BENCHMARK (tarneloProcessBlock)

@@ -7,10 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cmath>
-#include <vector>
-
 namespace
 {
 using namespace velqo::bench;
@@ -28,16 +24,12 @@ void vismeranProcessBlock (benchmark::State& state)
     std::unique_ptr<juce::AudioProcessor> owner (createPluginFilter());
     auto& processor = *dynamic_cast<VELQOAudioProcessor*> (owner.get());
 
-    const auto setPlain = [&processor] (velqo::Parameters which, float plain) {
-        auto& parameter = processor.getParameter (which);
-        parameter.setValueNotifyingHost (parameter.getValueRangeRef().convertTo0To1 (plain));
-    };
-    setPlain (velqo::LushMode, lush ? 1.0f : 0.0f);
-    setPlain (velqo::Envelope, 0.5f);
-    setPlain (velqo::PitchShift, 7.0f);
-    setPlain (velqo::LowPass, 0.8f);
-    setPlain (velqo::HighPass, 0.2f);
-    setPlain (velqo::DryWet, 1.0f);
+    setPlain (processor, velqo::LushMode, lush ? 1.0f : 0.0f);
+    setPlain (processor, velqo::Envelope, 0.5f);
+    setPlain (processor, velqo::PitchShift, 7.0f);
+    setPlain (processor, velqo::LowPass, 0.8f);
+    setPlain (processor, velqo::HighPass, 0.2f);
+    setPlain (processor, velqo::DryWet, 1.0f);
 
     velqo::utilities::Curve curve;
     curve.push_back ({ 0.0f, 0.5f });
@@ -47,46 +39,8 @@ void vismeranProcessBlock (benchmark::State& state)
         board.setProperty (key, velqo::utilities::curveToVar (curve), nullptr);
     processor.prepareToPlay (sampleRate, blockSize);
 
-    const auto input = makeInput (sampleRate);
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
-    juce::MidiBuffer midi;
-    int position = 0;
-
-    const auto next = [&] {
-        for (int channel = 0; channel < numChannels; ++channel)
-            buffer.copyFrom (channel, 0, input, channel, position, blockSize);
-        position = (position + blockSize) % (input.getNumSamples() - blockSize);
-        processor.processBlock (buffer, midi);
-    };
-
     // Past the fade-in, so that every hop does its full work.
-    for (int i = 0; i < static_cast<int> (sampleRate / blockSize); ++i)
-        next();
-
-    const auto started = std::chrono::steady_clock::now();
-    for (auto _ : state)
-    {
-        next();
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    const auto chainSeconds = secondsOf (std::chrono::steady_clock::now() - started);
-
-    const auto& setup = processor.getChain().getSetup();
-    FftFloor floor (setup.frameSize, setup.fftSize);
-    const auto hops = static_cast<double> (state.iterations()) * blockSize / setup.hopSize;
-    const auto floorStarted = std::chrono::steady_clock::now();
-    for (int i = 0; i < static_cast<int> (hops); ++i)
-    {
-        floor.hop();
-        benchmark::ClobberMemory();
-    }
-    const auto floorSeconds = secondsOf (std::chrono::steady_clock::now() - floorStarted);
-
-    const auto audioSeconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
-    state.counters["cpuPerSecond"] = chainSeconds / audioSeconds;
-    state.counters["floorPerSecond"] = floorSeconds / audioSeconds;
-    state.counters["xFloor"] = floorSeconds > 0.0 ? chainSeconds / floorSeconds : 0.0;
-    state.counters["realtime"] = audioSeconds / chainSeconds;
+    timeProcessBlock (state, processor, sampleRate, 1.0);
 }
 
 BENCHMARK (vismeranProcessBlock)->ArgName ("lush")->DenseRange (0, 1)->Unit (benchmark::kMicrosecond);
