@@ -73,20 +73,9 @@ float peakOf (const juce::AudioBuffer<float>& block) noexcept
 } // namespace
 
 VELQOAudioProcessor::VELQOAudioProcessor()
-    : VELQOAudioProcessorBase (products::makeProductIdentity(),
-                               createParameterLayout(),
-                               products::getParameterIds<Parameters> (numParameters),
-                               addProductSettings,
-                               upgradeFerrusk,
-                               utilities::keepLiveSettingsInPatch,
-                               products::getMacroIds(),
-                               products::getModulatorAmountIds(),
-                               juce::String (products::bypassModulationId),
-                               juce::String (products::globalModulationAmountId),
-                               velqo::holdModulation,
-                               makeBusesProperties())
+    : SpectralProduct (createParameterLayout(), addProductSettings, upgradeFerrusk, utilities::keepLiveSettingsInPatch,
+                       makeBusesProperties())
 {
-    bindParameterManager (getParameterManager());
 
     auto& parameters = getParameterManager();
     curves = products::SpectralCurves::forParameters<Parameters> (parameters, products::makeFlatCurve (0.0f));
@@ -110,11 +99,6 @@ VELQOAudioProcessor::VELQOAudioProcessor()
 }
 
 VELQOAudioProcessor::~VELQOAudioProcessor() = default;
-
-juce::AudioProcessorEditor* VELQOAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
 
 VELQOAudioProcessor::Levels VELQOAudioProcessor::getLevels() const noexcept
 {

@@ -4,12 +4,11 @@
 #include "Parameters.h"
 #include "SpectralFrame.h"
 
-#include "core/processor/VELQOAudioProcessorBase.h"
 #include "dsp/phasevocoder/MultiResolutionSTFT.h"
 #include "dsp/spectral/FrameInputBuffer.h"
 #include "dsp/spectral/OverlapAddBuffer.h"
 #include "dsp/spectral/SpectralProcessingManager.h"
-#include "common/parameters/ParameterAccessor.h"
+#include "common/SpectralProduct.h"
 #include "common/spectral/SpectralCurves.h"
 
 #include <atomic>
@@ -23,22 +22,15 @@ float levelToIndicator (float peak) noexcept;
 
 /** Ferrusk: filters the main input towards the spectral envelope of side
     chain A, per bin and frame. */
-class VELQOAudioProcessor : public velqo::VELQOAudioProcessorBase,
-                            private velqo::utilities::ParameterAccessor<velqo::Parameters>
+class VELQOAudioProcessor : public velqo::products::SpectralProduct<velqo::Parameters>
 {
 public:
     VELQOAudioProcessor();
     ~VELQOAudioProcessor() override;
 
-    juce::AudioProcessorEditor* createEditor() override;
     void prepareResources (bool sampleRateChanged, bool blockSizeChanged, bool inputsChanged, bool outputsChanged) override;
-    bool hasReleasableMemory() override { return false; }
-    bool releaseMemory() override { return false; }
     void updateParameters() override;
     void processAudio (juce::AudioBuffer<float>& mainBlock, juce::MidiBuffer& midi) override;
-    int getWetLatencySamples() override { return 8192; }
-
-    using ParameterAccessor::getParameter;
 
     /** The five meter values, 0..1. */
     struct Levels

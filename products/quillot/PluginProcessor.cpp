@@ -51,20 +51,9 @@ float readMaxDelay (const juce::ValueTree& configuration)
 
 //==============================================================================
 VELQOAudioProcessor::VELQOAudioProcessor()
-    : VELQOAudioProcessorBase (products::makeProductIdentity(),
-                               createParameterLayout(),
-                               products::getParameterIds<Parameters> (numParameters),
-                               addProductValues,
-                               upgradeProductState,
-                               mergeProductState,
-                               products::getMacroIds(),
-                               products::getModulatorAmountIds(),
-                               juce::String (products::bypassModulationId),
-                               juce::String (products::globalModulationAmountId),
-                               velqo::holdModulation,
-                               makeBusesProperties())
+    : SpectralProduct (createParameterLayout(), addProductValues, upgradeProductState, mergeProductState,
+                       makeBusesProperties())
 {
-    bindParameterManager (getParameterManager());
     curveBoard = getOrCreateStateChild (velqo::curveBoard, [] { return products::makeCurveBoardState (products::makeFlatCurve()); });
 
     products::bindGlobalLocks (*this, { { velqo::inputLevelLock, velqo::getParameterID (InputLevel) },
@@ -121,11 +110,6 @@ VELQOAudioProcessor::~VELQOAudioProcessor()
     configuration.removeListener (this);
     liveParameters.removeListener (this);
     getTransportState().tempoChanged = nullptr;
-}
-
-juce::AudioProcessorEditor* VELQOAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
 }
 
 //==============================================================================

@@ -6,8 +6,7 @@
 #include "SpectralDelay.h"
 #include "SpectralFeedback.h"
 
-#include "core/processor/VELQOAudioProcessorBase.h"
-#include "common/parameters/ParameterAccessor.h"
+#include "common/SpectralProduct.h"
 #include "common/spectral/ResolutionMute.h"
 #include "common/spectral/SpectralChain.h"
 #include "common/spectral/SpectralCurves.h"
@@ -32,8 +31,7 @@
     and the switches (atomics), so that a loaded state or preset applies at
     the next block. The two non-audio parts of the audio side are kept apart
     by `audioSideMutex`; the audio thread never takes it. */
-class VELQOAudioProcessor : public velqo::VELQOAudioProcessorBase,
-                            private velqo::utilities::ParameterAccessor<velqo::Parameters>,
+class VELQOAudioProcessor : public velqo::products::SpectralProduct<velqo::Parameters>,
                             private juce::ValueTree::Listener,
                             private juce::AsyncUpdater
 {
@@ -44,7 +42,6 @@ public:
     VELQOAudioProcessor();
     ~VELQOAudioProcessor() override;
 
-    juce::AudioProcessorEditor* createEditor() override;
     void prepareResources (bool sampleRateChanged, bool blockSizeChanged, bool inputsChanged, bool outputsChanged) override;
     /** True while the delay holds memory. [any thread] */
     bool hasReleasableMemory() override;
@@ -55,9 +52,6 @@ public:
     void processAudio (juce::AudioBuffer<float>& mainBlock, juce::MidiBuffer& midi) override;
     /** Empties the delay and feedback memory once per stretch of bypass. [audio thread] */
     void processAudioBypassed() override;
-    int getWetLatencySamples() override { return 8192; }
-
-    using ParameterAccessor::getParameter;
 
     //==============================================================================
     /** Allocates the delay memory for a maximum delay (0..2 s) with

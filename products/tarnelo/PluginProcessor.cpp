@@ -32,20 +32,9 @@ bool upgradeTarnelo (juce::ValueTree& patch, const juce::String& version)
 } // namespace
 
 VELQOAudioProcessor::VELQOAudioProcessor()
-    : VELQOAudioProcessorBase (products::makeProductIdentity(),
-                               createParameterLayout(),
-                               products::getParameterIds<Parameters> (numParameters),
-                               addProductSettings,
-                               upgradeTarnelo,
-                               utilities::keepLiveSettingsInPatch,
-                               products::getMacroIds(),
-                               products::getModulatorAmountIds(),
-                               juce::String (products::bypassModulationId),
-                               juce::String (products::globalModulationAmountId),
-                               velqo::holdModulation,
-                               makeBusesProperties())
+    : SpectralProduct (createParameterLayout(), addProductSettings, upgradeTarnelo, utilities::keepLiveSettingsInPatch,
+                       makeBusesProperties())
 {
-    bindParameterManager (getParameterManager());
     getOrCreateStateChild (velqo::curveBoard, [] { return products::makeCurveBoardState (products::makeFlatCurve()); });
 
     products::bindGlobalLocks (*this, { { velqo::inputLevelLock, velqo::getParameterID (InputLevel) },
@@ -78,11 +67,6 @@ VELQOAudioProcessor::VELQOAudioProcessor()
 }
 
 VELQOAudioProcessor::~VELQOAudioProcessor() = default;
-
-juce::AudioProcessorEditor* VELQOAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
 
 int VELQOAudioProcessor::readResolution() const
 {

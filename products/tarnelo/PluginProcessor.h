@@ -2,10 +2,9 @@
 
 #include "Parameters.h"
 
-#include "core/processor/VELQOAudioProcessorBase.h"
 #include "dsp/effects/CPXFilter.h"
 #include "dsp/effects/PitchShift.h"
-#include "common/parameters/ParameterAccessor.h"
+#include "common/SpectralProduct.h"
 #include "common/spectral/ResolutionMute.h"
 #include "common/spectral/SpectralChain.h"
 #include "common/spectral/SpectralCurves.h"
@@ -16,22 +15,15 @@
 
 /** Tarnelo: shifts pitch and frequency per frequency band along four curves
     mixed on a pad. */
-class VELQOAudioProcessor : public velqo::VELQOAudioProcessorBase,
-                            private velqo::utilities::ParameterAccessor<velqo::Parameters>
+class VELQOAudioProcessor : public velqo::products::SpectralProduct<velqo::Parameters>
 {
 public:
     VELQOAudioProcessor();
     ~VELQOAudioProcessor() override;
 
-    juce::AudioProcessorEditor* createEditor() override;
     void prepareResources (bool sampleRateChanged, bool blockSizeChanged, bool inputsChanged, bool outputsChanged) override;
-    bool hasReleasableMemory() override { return false; }
-    bool releaseMemory() override { return false; }
     void updateParameters() override;
     void processAudio (juce::AudioBuffer<float>& mainBlock, juce::MidiBuffer& midi) override;
-    int getWetLatencySamples() override { return 8192; }
-
-    using ParameterAccessor::getParameter;
 
     /** The ranges chosen by `PitchRange` (octaves) and `FrequencyRange` (Hz)
         in the last block. [any thread] */

@@ -42,20 +42,9 @@ bool isStaircase (const utilities::Curve& curve) noexcept
 } // namespace
 
 VELQOAudioProcessor::VELQOAudioProcessor()
-    : VELQOAudioProcessorBase (products::makeProductIdentity(),
-                               createParameterLayout(),
-                               products::getParameterIds<Parameters> (numParameters),
-                               addVismeranSettings,
-                               upgradeVismeranState,
-                               keepVismeranLiveSettings,
-                               products::getMacroIds(),
-                               products::getModulatorAmountIds(),
-                               juce::String (products::bypassModulationId),
-                               juce::String (products::globalModulationAmountId),
-                               velqo::holdModulation,
-                               makeBusesProperties())
+    : SpectralProduct (createParameterLayout(), addVismeranSettings, upgradeVismeranState, keepVismeranLiveSettings,
+                       makeBusesProperties())
 {
-    bindParameterManager (getParameterManager());
     getOrCreateStateChild (velqo::curveBoard, [] {
         return products::makeCurveBoardState (products::makeFlatCurve (noteIndexToStored (defaultNoteIndex)));
     });
@@ -91,11 +80,6 @@ VELQOAudioProcessor::VELQOAudioProcessor()
 VELQOAudioProcessor::~VELQOAudioProcessor()
 {
     getTransportState().tempoChanged = nullptr;
-}
-
-juce::AudioProcessorEditor* VELQOAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
 }
 
 //==============================================================================

@@ -2,13 +2,12 @@
 
 #include "Parameters.h"
 
-#include "common/parameters/ParameterAccessor.h"
+#include "common/SpectralProduct.h"
 #include "common/spectral/ResolutionMute.h"
 #include "common/spectral/SpectralChain.h"
 #include "common/spectral/SpectralCurves.h"
 #include "common/tempo/TempoGrid.h"
 #include "core/processor/OutputLimiter.h"
-#include "core/processor/VELQOAudioProcessorBase.h"
 #include "dsp/curves/LockFreeExchange.h"
 #include "dsp/effects/PitchShift.h"
 #include "vismeran/OnePoleFilter.h"
@@ -22,8 +21,7 @@
     time along the curves, with tempo-synced times, a high-resolution "Lush"
     set-up, a pitch shift of the blurred signal, output filters and a soft
     clip. */
-class VELQOAudioProcessor : public velqo::VELQOAudioProcessorBase,
-                            private velqo::utilities::ParameterAccessor<velqo::Parameters>
+class VELQOAudioProcessor : public velqo::products::SpectralProduct<velqo::Parameters>
 {
 public:
     /** The longest blur time; a curve at its top holds forever. */
@@ -36,16 +34,10 @@ public:
     VELQOAudioProcessor();
     ~VELQOAudioProcessor() override;
 
-    juce::AudioProcessorEditor* createEditor() override;
     void prepareResources (bool sampleRateChanged, bool blockSizeChanged, bool inputsChanged, bool outputsChanged) override;
-    bool hasReleasableMemory() override { return false; }
-    bool releaseMemory() override { return false; }
     void updateParameters() override;
     void processAudio (juce::AudioBuffer<float>& mainBlock, juce::MidiBuffer& midi) override;
     void processAudioBypassed() override;
-    int getWetLatencySamples() override { return 8192; }
-
-    using ParameterAccessor::getParameter;
 
     /** The output stage's clip: the framework's cubic soft clip. [any thread] */
     static float clipSoftly (float x) noexcept { return velqo::softClipSample (x); }
