@@ -222,19 +222,25 @@ int SpectralDelay::getDelayFrames (float seconds) const noexcept
     return d - readOffset;
 }
 
+FrameRows readFrameRows (PhaseVocoder& frame, int numChannels, std::size_t stride) noexcept
+{
+    FrameRows rows;
+    rows.amplitudes = frame.getPeakAmplitudes();
+    rows.frequencies = frame.getPeakFrequencies();
+    rows.phases = frame.getPeakPhases();
+    rows.residual = frame.getResidual();
+    rows.channels = juce::jmin (numChannels, static_cast<int> (rows.amplitudes.getNumChannels()),
+                                static_cast<int> (rows.residual.getNumChannels()));
+    rows.bins = juce::jmin (static_cast<int> (stride), static_cast<int> (rows.amplitudes.getNumSamples()));
+    return rows;
+}
+
 void SpectralDelay::process (PhaseVocoder& frame) noexcept
 {
     if (! hasMemory() || ringLength < 1)
         return;
 
-    auto amplitudes = frame.getPeakAmplitudes();
-    auto frequencies = frame.getPeakFrequencies();
-    auto phases = frame.getPeakPhases();
-    auto residual = frame.getResidual();
-
-    const auto channels = juce::jmin (numChannels, static_cast<int> (amplitudes.getNumChannels()),
-                                      static_cast<int> (residual.getNumChannels()));
-    const auto bins = juce::jmin (static_cast<int> (rowStride), static_cast<int> (amplitudes.getNumSamples()));
+    auto [amplitudes, frequencies, phases, residual, channels, bins] = readFrameRows (frame, numChannels, rowStride);
     const auto bands = juce::jmin (numBands, static_cast<int> (residual.getNumSamples()));
     const auto bandValues = static_cast<size_t> (residual.getNumSamples());
     const auto binBytes = static_cast<size_t> (bins);

@@ -23,6 +23,27 @@ float delayTimeToCurveValue (float seconds, float maxDelay) noexcept;
 float roundToMicroseconds (float seconds) noexcept;
 
 //==============================================================================
+/** A frame's peak planes and bands as the delay and the feedback copy them,
+    with the channels and bins that fit memory of `numChannels` rows of
+    `stride` values. */
+struct FrameRows
+{
+    juce::dsp::AudioBlock<float> amplitudes, frequencies, phases, residual;
+    int channels = 0, bins = 0;
+};
+
+/** Reads the planes in the order the frame fills them. [audio thread] */
+FrameRows readFrameRows (PhaseVocoder& frame, int numChannels, std::size_t stride) noexcept;
+
+/** Row `row`, channel `channel` of memory laid out as rows of `numChannels` x
+    `stride` values. [audio thread] */
+inline float* rowOf (std::vector<float>& memory, int row, int channel, int numChannels, std::size_t stride) noexcept
+{
+    return memory.data() + (static_cast<std::size_t> (row) * static_cast<std::size_t> (numChannels)
+                            + static_cast<std::size_t> (channel)) * stride;
+}
+
+//==============================================================================
 /** Where the delay's memory and the probe loop's pauses come from. The
     default takes memory from the heap and sleeps; tests put in one that
     counts, fails or takes its time. */
@@ -137,11 +158,7 @@ private:
     void sizeBuffers (float seconds);
     void release() noexcept;
 
-    float* ringRow (std::vector<float>& ring, int row, int channel) noexcept
-    {
-        return ring.data() + (static_cast<std::size_t> (row) * static_cast<std::size_t> (numChannels)
-                              + static_cast<std::size_t> (channel)) * rowStride;
-    }
+    float* ringRow (std::vector<float>& ring, int row, int channel) noexcept { return rowOf (ring, row, channel, numChannels, rowStride); }
 
     const SpectralProcessingSetup* setup;
     DelayMemoryServices* services;

@@ -153,14 +153,7 @@ void SpectralFeedback::mix (PhaseVocoder& frame) noexcept
     if (numChannels == 0)
         return;
 
-    auto amplitudes = frame.getPeakAmplitudes();
-    auto frequencies = frame.getPeakFrequencies();
-    auto phases = frame.getPeakPhases();
-    auto residual = frame.getResidual();
-
-    const auto channels = juce::jmin (numChannels, static_cast<int> (amplitudes.getNumChannels()),
-                                      static_cast<int> (residual.getNumChannels()));
-    const auto bins = juce::jmin (static_cast<int> (stride), static_cast<int> (amplitudes.getNumSamples()));
+    auto [amplitudes, frequencies, phases, residual, channels, bins] = readFrameRows (frame, numChannels, stride);
     const auto bands = juce::jmin (numBands, static_cast<int> (residual.getNumSamples()));
     const auto row = ring ? ringIndex : 0;
 
@@ -245,14 +238,8 @@ void SpectralFeedback::store (PhaseVocoder& frame) noexcept
     if (numChannels == 0)
         return;
 
-    auto amplitudes = frame.getPeakAmplitudes();
-    auto frequencies = frame.getPeakFrequencies();
-    auto phases = frame.getPeakPhases();
-    auto residual = frame.getResidual();
-
-    const auto channels = juce::jmin (numChannels, static_cast<int> (amplitudes.getNumChannels()),
-                                      static_cast<int> (residual.getNumChannels()));
-    const auto bins = static_cast<size_t> (juce::jmin (static_cast<int> (stride), static_cast<int> (amplitudes.getNumSamples())));
+    const auto [amplitudes, frequencies, phases, residual, channels, binCount] = readFrameRows (frame, numChannels, stride);
+    const auto bins = static_cast<size_t> (binCount);
     const auto bands = std::min (stride, residual.getNumSamples());
     const auto row = ring ? ringIndex : 0;
 

@@ -112,11 +112,7 @@ private:
         return static_cast<std::size_t> (channel) * stride + static_cast<std::size_t> (position);
     }
 
-    float* storeRow (std::vector<float>& buffer, int row, int channel) noexcept
-    {
-        return buffer.data() + (static_cast<std::size_t> (row) * static_cast<std::size_t> (numChannels)
-                                + static_cast<std::size_t> (channel)) * stride;
-    }
+    float* storeRow (std::vector<float>& buffer, int row, int channel) noexcept { return rowOf (buffer, row, channel, numChannels, stride); }
 
     const SpectralProcessingSetup* setup;
 
