@@ -26,6 +26,13 @@ struct HostedLayout
             }
     }
 
+    /** The host parameter of a product's enumerator; throws when there is none. */
+    template <typename Parameter>
+    utilities::NormalisedAudioParameter& at (Parameter which) const
+    {
+        return *byId.at (getParameterID (which));
+    }
+
     utilities::AudioParameterValueTree::DummyAudioProcessor processor;
     juce::AudioProcessorValueTreeState state;
     std::map<juce::String, utilities::NormalisedAudioParameter*> byId;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -24,6 +26,7 @@ protected:
     {
         sampleRate = rate;
         plugin = loadVst3 (bundle, sampleRate, blockSize);
+        warmedUp = false;
         ASSERT_NE (plugin, nullptr);
     }
 
@@ -36,7 +39,25 @@ protected:
         return *found;
     }
 
+    /** The names of the automatable hosted parameters, in host order. */
+    juce::StringArray automatableNames() const
+    {
+        juce::StringArray names;
+        for (auto* hosted : plugin->getParameters())
+            if (hosted->isAutomatable())
+                names.add (hosted->getName (100));
+        return names;
+    }
+
     void prepare() { prepareAndSettle (*plugin, sampleRate, blockSize); }
+
+    /** A sine at the loaded sample rate. */
+    std::function<float (juce::int64)> sine (double frequency, float amplitude = 0.5f) const
+    {
+        return [frequency, amplitude, rate = sampleRate] (juce::int64 n) {
+            return amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency * static_cast<double> (n) / rate));
+        };
+    }
 
     /** Runs `numSamples` of a signal (the same on both channels) through the
         plug-in and returns channel 0 of the output; `everyBlock` runs before
@@ -68,6 +89,39 @@ protected:
 
             for (int i = 0; i < blockSize; ++i)
                 output.push_back (buffer.getSample (0, i));
+        }
+
+        return output;
+    }
+
+    /** Runs `numSamples` of a signal on every main input channel, any other
+        input silent, under the same guard as run(); returns every main
+        output channel. */
+    std::vector<std::vector<float>> runChannels (const std::function<float (juce::int64)>& signal, int numSamples)
+    {
+        const auto channels = std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+        const auto outputs = plugin->getMainBusNumOutputChannels();
+        std::vector<std::vector<float>> output (static_cast<size_t> (outputs));
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block * blockSize < numSamples; ++block)
+        {
+            buffer.clear();
+            for (int i = 0; i < blockSize; ++i)
+                for (int channel = 0; channel < plugin->getMainBusNumInputChannels(); ++channel)
+                    buffer.setSample (channel, i, signal (block * blockSize + i));
+
+            if (! warmedUp)
+                plugin->processBlock (buffer, midi);
+            else
+                withAtMostAllocations (static_cast<size_t> (plugin->getBusCount (true)),
+                                       [&] { plugin->processBlock (buffer, midi); });
+            warmedUp = true;
+
+            for (int channel = 0; channel < outputs; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    output[static_cast<size_t> (channel)].push_back (buffer.getSample (channel, i));
         }
 
         return output;

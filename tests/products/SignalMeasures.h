@@ -43,4 +43,29 @@ inline double peakFrequency (const std::vector<float>& signal, double sampleRate
     const auto offset = 0.5 * (a - c) / (a - 2.0 * b + c);
     return (best + offset) * sampleRate / size;
 }
+
+/** The share of a signal's energy within `width` Hz of `frequency`, over
+    the last 8192 samples, Hann-windowed. */
+inline double bandShare (const std::vector<float>& signal, double frequency, double rate, double width = 150.0)
+{
+    constexpr int order = 13, size = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<float> data (2 * size, 0.0f);
+    const auto start = signal.size() - size;
+
+    for (int i = 0; i < size; ++i)
+        data[static_cast<size_t> (i)] = signal[start + static_cast<size_t> (i)]
+                                        * (0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * static_cast<float> (i) / size));
+
+    fft.performFrequencyOnlyForwardTransform (data.data());
+    double inside = 0.0, total = 0.0;
+    for (int bin = 1; bin < size / 2; ++bin)
+    {
+        const auto energy = static_cast<double> (data[static_cast<size_t> (bin)]) * data[static_cast<size_t> (bin)];
+        total += energy;
+        if (std::abs (bin * rate / size - frequency) <= width)
+            inside += energy;
+    }
+    return total > 0.0 ? inside / total : 0.0;
+}
 } // namespace velqo::test

@@ -1,8 +1,7 @@
+#include "products/ChannelSignals.h"
 #include "products/HostedPlugin.h"
 #include "products/SignalMeasures.h"
 #include "support/AllocationGuard.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +14,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-using Signal = std::function<float (int channel, juce::int64 sample)>;
+using Signal = velqo::test::ChannelSignal;
 using Layout = juce::AudioProcessor::BusesLayout;
 
 const auto mono = juce::AudioChannelSet::mono();
@@ -24,48 +23,11 @@ const auto off = juce::AudioChannelSet::disabled();
 
 juce::String bundlePath() { return velqo::test::bundleOfBinary (VELQO_PRODUCT_BINARY); }
 
-Signal sine (double frequency, float amplitude = 0.5f)
-{
-    return [=] (int, juce::int64 n) {
-        return amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * static_cast<double> (n) / sampleRate));
-    };
-}
-
-Signal noise (float amplitude = 0.5f)
-{
-    return [=] (int channel, juce::int64 n) {
-        juce::Random random (n * 7919 + channel);
-        return amplitude * (2.0f * random.nextFloat() - 1.0f);
-    };
-}
-
-Signal silent() { return [] (int, juce::int64) { return 0.0f; }; }
-
+using velqo::test::bandShare;
+using velqo::test::noise;
 using velqo::test::rms;
-
-/** The share of the energy of the last 8192 samples within `width` Hz of `frequency`. */
-double bandShare (const std::vector<float>& signal, double frequency, double width = 150.0)
-{
-    constexpr int order = 13, size = 1 << order;
-    juce::dsp::FFT fft (order);
-    std::vector<float> data (2 * size, 0.0f);
-    const auto start = signal.size() - size;
-
-    for (int i = 0; i < size; ++i)
-        data[static_cast<size_t> (i)] = signal[start + static_cast<size_t> (i)]
-                                        * (0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * static_cast<float> (i) / size));
-
-    fft.performFrequencyOnlyForwardTransform (data.data());
-    double inside = 0.0, total = 0.0;
-    for (int bin = 1; bin < size / 2; ++bin)
-    {
-        const auto energy = static_cast<double> (data[static_cast<size_t> (bin)]) * data[static_cast<size_t> (bin)];
-        total += energy;
-        if (std::abs (bin * sampleRate / size - frequency) <= width)
-            inside += energy;
-    }
-    return total > 0.0 ? inside / total : 0.0;
-}
+using velqo::test::silent;
+using velqo::test::sine;
 
 /** Ferrusk loaded from its bundle, fed block by block as a host does, with
     side chain A enabled when asked. */
@@ -247,8 +209,8 @@ TEST_F (FerruskHost, NoiseMatchedToASineSideChainTakesTheSinesShape)
     prepare();
 
     const auto output = run (24576, noise(), sine (1000.0));
-    EXPECT_GT (bandShare (output[0], 1000.0), 0.95);
-    EXPECT_GT (bandShare (output[1], 1000.0), 0.95);
+    EXPECT_GT (bandShare (output[0], 1000.0, sampleRate), 0.95);
+    EXPECT_GT (bandShare (output[1], 1000.0, sampleRate), 0.95);
     EXPECT_GT (rms (output[0], 12288, 24576), 0.05);
 }
 
@@ -281,8 +243,8 @@ TEST_F (FerruskHost, AMonoInputWorksWithAStereoSideChain)
 
     const Signal sideChain = [] (int channel, juce::int64 n) { return sine (channel == 0 ? 1000.0 : 3000.0) (channel, n); };
     const auto output = run (24576, noise(), sideChain);
-    EXPECT_GT (bandShare (output[0], 1000.0), 0.95);
-    EXPECT_GT (bandShare (output[1], 3000.0), 0.95) << "the right side follows the right side chain";
+    EXPECT_GT (bandShare (output[0], 1000.0, sampleRate), 0.95);
+    EXPECT_GT (bandShare (output[1], 3000.0, sampleRate), 0.95) << "the right side follows the right side chain";
 }
 
 TEST_F (FerruskHost, StateSurvivesARoundTrip)

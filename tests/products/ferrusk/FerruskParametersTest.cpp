@@ -1,18 +1,14 @@
 #include "PluginProcessor.h"
 
+#include "products/ParameterTable.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
 using namespace velqo;
 
-struct Conversion
-{
-    Parameters parameter;
-    float normalised;
-    float plain;
-    float tolerance;
-};
+using Conversion = velqo::test::ParameterConversion<Parameters>;
 } // namespace
 
 TEST (FerruskParameters, IdsFollowTheEnumerationAndEndAt37)
@@ -49,12 +45,10 @@ TEST (FerruskParameters, RangesConvertAtTheirMarks)
     const std::unique_ptr<juce::AudioProcessor> owner (createPluginFilter());
     auto& processor = *dynamic_cast<VELQOAudioProcessor*> (owner.get());
 
-    for (const auto& conversion : conversions)
-    {
-        SCOPED_TRACE (getParameterID (conversion.parameter) + " at " + juce::String (conversion.normalised));
-        const auto& range = processor.getParameter (conversion.parameter).getValueRangeRef();
-        EXPECT_NEAR (range.snapToLegalValue (range.convertFrom0To1 (conversion.normalised)), conversion.plain, conversion.tolerance);
-    }
+    velqo::test::expectConversions (conversions, [&processor] (Parameters which, float normalised) {
+        const auto& range = processor.getParameter (which).getValueRangeRef();
+        return range.snapToLegalValue (range.convertFrom0To1 (normalised));
+    });
 
     const auto& swap = processor.getParameter (Swap).getValueRangeRef();
     EXPECT_EQ (swap.snapToLegalValue (swap.convertFrom0To1 (0.6f)), 1.0f) << "a switch";

@@ -4,10 +4,9 @@
 #include "core/state/Identifiers.h"
 #include "core/state/StateTree.h"
 #include "dsp/curves/CurveJson.h"
+#include "products/ChannelSignals.h"
 #include "products/SignalMeasures.h"
 #include "support/AllocationGuard.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
 
@@ -17,56 +16,18 @@
 
 namespace
 {
-using Signal = std::function<float (int channel, juce::int64 sample)>;
+using Signal = velqo::test::ChannelSignal;
 using Layout = juce::AudioProcessor::BusesLayout;
 
 const auto mono = juce::AudioChannelSet::mono();
 const auto stereo = juce::AudioChannelSet::stereo();
 const auto off = juce::AudioChannelSet::disabled();
 
-Signal sine (double frequency, float amplitude = 0.5f, double sampleRate = 48000.0)
-{
-    return [=] (int, juce::int64 n) {
-        return amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * static_cast<double> (n) / sampleRate));
-    };
-}
-
-/** White noise of the same values on every call for the same sample. */
-Signal noise (float amplitude = 0.5f)
-{
-    return [=] (int channel, juce::int64 n) {
-        juce::Random random (n * 7919 + channel);
-        return amplitude * (2.0f * random.nextFloat() - 1.0f);
-    };
-}
-
-Signal silent() { return [] (int, juce::int64) { return 0.0f; }; }
-
+using velqo::test::bandShare;
+using velqo::test::noise;
 using velqo::test::rms;
-
-/** The share of a signal's energy within `width` Hz of `frequency`, over the last 8192 samples. */
-double bandShare (const std::vector<float>& signal, double frequency, double sampleRate, double width = 150.0)
-{
-    constexpr int order = 13, size = 1 << order;
-    juce::dsp::FFT fft (order);
-    std::vector<float> data (2 * size, 0.0f);
-    const auto start = signal.size() - size;
-
-    for (int i = 0; i < size; ++i)
-        data[static_cast<size_t> (i)] = signal[start + static_cast<size_t> (i)]
-                                        * (0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * static_cast<float> (i) / size));
-
-    fft.performFrequencyOnlyForwardTransform (data.data());
-    double inside = 0.0, total = 0.0;
-    for (int bin = 1; bin < size / 2; ++bin)
-    {
-        const auto energy = static_cast<double> (data[static_cast<size_t> (bin)]) * data[static_cast<size_t> (bin)];
-        total += energy;
-        if (std::abs (bin * sampleRate / size - frequency) <= width)
-            inside += energy;
-    }
-    return total > 0.0 ? inside / total : 0.0;
-}
+using velqo::test::silent;
+using velqo::test::sine;
 
 /** A Ferrusk instance as the plug-in entry makes it, fed block by block
     with a main signal and a side chain, as a host lays them out. */

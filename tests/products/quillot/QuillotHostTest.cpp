@@ -78,10 +78,7 @@ protected:
 TEST_F (QuillotHost, OffersItsParametersInHostOrder)
 {
     load();
-    juce::StringArray names;
-    for (auto* hosted : plugin->getParameters())
-        if (hosted->isAutomatable())
-            names.add (hosted->getName (100));
+    const auto names = automatableNames();
 
     // The 41 of the layout and the bypass "Off" (and the host's program change).
     ASSERT_GE (names.size(), 42);
@@ -118,7 +115,6 @@ TEST_F (QuillotHost, ReportsTheAnalysisSizeOrNoLatency)
         EXPECT_EQ (plugin->getLatencySamples(), testCase.latency);
         run ([] (juce::int64) { return 0.0f; }, 4 * blockSize);
         plugin.reset();
-        warmedUp = false;
     }
 }
 
@@ -147,7 +143,6 @@ TEST_F (QuillotHost, AFlatCurveDelaysAClickByItsTime)
         EXPECT_LT (peak (output, 0, static_cast<size_t> (clickAt) + 2048 + 1024), 0.01f) << "nothing undelayed";
 
         plugin.reset();
-        warmedUp = false;
     }
 }
 
@@ -180,7 +175,6 @@ TEST_F (QuillotHost, BypassThenUnbypassEmptiesTheMemory)
 
     // Without the bypass the same click keeps echoing.
     plugin.reset();
-    warmedUp = false;
     load();
     configure (*plugin, settings);
     parameter ("Dry/Wet").setValueNotifyingHost (1.0f);

@@ -15,7 +15,6 @@ namespace
 using velqo::test::peakFrequency;
 using velqo::test::rms;
 
-
 juce::String bundlePath() { return velqo::test::bundleOfBinary (VELQO_PRODUCT_BINARY); }
 
 /** Tarnelo loaded from its bundle, fed block by block as a host does. */
@@ -23,13 +22,6 @@ class TarneloHost : public velqo::test::HostedProductTest
 {
 protected:
     void SetUp() override { load (bundlePath()); }
-
-    std::function<float (juce::int64)> sine (double frequency, float amplitude = 0.5f) const
-    {
-        return [frequency, amplitude, rate = sampleRate] (juce::int64 n) {
-            return amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency * static_cast<double> (n) / rate));
-        };
-    }
 
     /** Edits the active patch's curve board in the plug-in's chunk. */
     void setAllCurves (const juce::String& curveText)
@@ -48,16 +40,12 @@ protected:
         const auto edited = chunk.toHostData();
         plugin->setStateInformation (edited.getData(), static_cast<int> (edited.getSize()));
     }
-
 };
 } // namespace
 
 TEST_F (TarneloHost, OffersItsParametersInHostOrder)
 {
-    juce::StringArray names;
-    for (auto* hosted : plugin->getParameters())
-        if (hosted->isAutomatable())
-            names.add (hosted->getName (100));
+    const auto names = automatableNames();
 
     // The 42 of the layout, the bypass "Off" and the host's program change.
     ASSERT_GE (names.size(), 43);

@@ -1,26 +1,17 @@
 #include "Parameters.h"
 
 #include "products/HostedLayout.h"
+#include "products/ParameterTable.h"
 
 #include <gtest/gtest.h>
-
-#include <map>
 
 namespace
 {
 using namespace velqo;
+using velqo::test::continuous;
 
-struct Entry
-{
-    Parameters parameter;
-    const char* id;
-    const char* name;
-    const char* label;
-    float normalisedDefault;
-    int numSteps;
-};
-
-constexpr int continuous = 0x7fffffff;
+using Entry = velqo::test::ParameterEntry<Parameters>;
+using Conversion = velqo::test::ParameterConversion<Parameters>;
 
 const Entry entries[] = {
     { InputLevel, "InputLevel", "Input Level", " dB", 0.5f, 7200 },
@@ -58,21 +49,8 @@ const Entry entries[] = {
 TEST (TarneloParameters, EveryEntryHasItsIdNameLabelDefaultAndSteps)
 {
     const velqo::test::HostedLayout hosted (createParameterLayout());
-    const auto& parameters = hosted.byId;
-    ASSERT_EQ (parameters.size(), 42u);
-
-    for (const auto& entry : entries)
-    {
-        SCOPED_TRACE (entry.id);
-        EXPECT_EQ (getParameterID (entry.parameter), entry.id);
-        const auto found = parameters.find (entry.id);
-        ASSERT_NE (found, parameters.end());
-        auto& parameter = *found->second;
-        EXPECT_EQ (parameter.getName (100), entry.name);
-        EXPECT_EQ (parameter.getLabel(), entry.label);
-        EXPECT_NEAR (parameter.getDefaultValue(), entry.normalisedDefault, 1.0e-6f);
-        EXPECT_EQ (parameter.getNumSteps(), entry.numSteps);
-    }
+    ASSERT_EQ (hosted.byId.size(), 42u);
+    ASSERT_NO_FATAL_FAILURE (velqo::test::expectEntries (hosted, entries));
 }
 
 TEST (TarneloParameters, IdsOutsideTheTableAreEmpty)
@@ -86,28 +64,15 @@ TEST (TarneloParameters, IdsOutsideTheTableAreEmpty)
 TEST (TarneloParameters, TheHostSeesTheOrderOfDeclaration)
 {
     const velqo::test::HostedLayout hosted (createParameterLayout());
-    const auto& order = hosted.order;
-    ASSERT_EQ (order.size(), 42u);
+    ASSERT_EQ (hosted.order.size(), 42u);
 
     const std::vector<juce::String> head { "InputLevel", "OutputLevel", "Algorithm", "InvertCurve", "ShiftCurve", "SkewCurve",
                                            "InvertSpread", "ShiftSpread", "SkewSpread", "PitchRange", "PitchOffset",
                                            "Balance", "FrequencyOffset", "FrequencyRange", "EqualLoudness", "LowShelf",
                                            "HighShelf", "FXAmount" };
-    for (size_t i = 0; i < head.size(); ++i)
-        EXPECT_EQ (order[i], head[i]) << "position " << i;
-
     // Then the 24 of the tail in enumerator order.
-    for (int i = 0; i < 24; ++i)
-        EXPECT_EQ (order[head.size() + static_cast<size_t> (i)], getParameterID (static_cast<Parameters> (CurveBoard_Solo_A + i)));
+    velqo::test::expectHostOrder (hosted, head, CurveBoard_Solo_A, 24);
 }
-
-struct Conversion
-{
-    Parameters parameter;
-    float normalised;
-    float plain;
-    float tolerance;
-};
 
 TEST (TarneloParameters, RangesConvertAtTheirMarks)
 {
@@ -130,16 +95,9 @@ TEST (TarneloParameters, RangesConvertAtTheirMarks)
     };
 
     const velqo::test::HostedLayout hosted (createParameterLayout());
-    const auto& parameters = hosted.byId;
+    velqo::test::expectConversions (hosted, conversions);
 
-    for (const auto& conversion : conversions)
-    {
-        SCOPED_TRACE (getParameterID (conversion.parameter) + " at " + juce::String (conversion.normalised));
-        const auto& range = parameters.at (getParameterID (conversion.parameter))->getValueRangeRef();
-        EXPECT_NEAR (range.convertFrom0To1 (conversion.normalised), conversion.plain, conversion.tolerance);
-    }
-
-    const auto& offset = parameters.at ("FrequencyOffset")->getValueRangeRef();
+    const auto& offset = hosted.byId.at ("FrequencyOffset")->getValueRangeRef();
     EXPECT_EQ (offset.convertTo0To1 (0.0f), 0.5f) << "no offset sits exactly in the middle";
     EXPECT_NEAR (offset.convertTo0To1 (100.0f), 0.7154f, 1.0e-4f);
 }

@@ -5,6 +5,7 @@
 #include "dsp/curves/CurveJson.h"
 #include "dsp/modulation/ModulationEnums.h"
 #include "dsp/modulation/slot/ModulatorDSP.h"
+#include "products/ProductFixture.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -16,48 +17,14 @@ namespace
 using velqo::dsp::utilities::Fader;
 
 /** A Tarnelo instance as the plug-in entry makes it, fed with a sine. */
-class TarneloProcessing : public ::testing::Test
+class TarneloProcessing : public velqo::test::ProductFixture<VELQOAudioProcessor>
 {
 protected:
-    TarneloProcessing()
-        : owner (createPluginFilter()),
-          processor (*dynamic_cast<VELQOAudioProcessor*> (owner.get()))
-    {
-    }
-
-    void setPlain (velqo::Parameters which, float plain)
-    {
-        auto& parameter = processor.getParameter (which);
-        parameter.setValueNotifyingHost (parameter.getValueRangeRef().convertTo0To1 (plain));
-    }
-
-    void prepare (double rate, int blockSize)
-    {
-        sampleRate = rate;
-        buffer.setSize (2, blockSize);
-        processor.prepareToPlay (rate, blockSize);
-    }
-
     /** One block of a 440 Hz sine; returns the output's peak. */
     float processBlock()
     {
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (channel, i, 0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (elapsed + i) / sampleRate)));
-
-        elapsed += buffer.getNumSamples();
-        velqo::test::withoutAllocations ([&] { processor.processBlock (buffer, midi); });
-        return buffer.getMagnitude (0, buffer.getNumSamples());
+        return ProductFixture::processBlock ([this] (juce::int64 n) { return sine (n); });
     }
-
-    int blockSize() const { return buffer.getNumSamples(); }
-
-    std::unique_ptr<juce::AudioProcessor> owner;
-    VELQOAudioProcessor& processor;
-    juce::AudioBuffer<float> buffer;
-    juce::MidiBuffer midi;
-    double sampleRate = 48000.0;
-    juce::int64 elapsed = 0;
 };
 
 struct ResolutionCase

@@ -1,5 +1,6 @@
 #include "products/HostedPlugin.h"
-#include "support/AllocationGuard.h"
+#include "products/HostedProductTest.h"
+#include "products/SignalMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 
 namespace
 {
-constexpr int blockSize = 512;
+constexpr int blockSize = velqo::test::HostedProductTest::blockSize;
 
 juce::String bundlePath() { return velqo::test::bundleOfBinary (VELQO_PRODUCT_BINARY); }
 
@@ -25,77 +26,25 @@ Layout makeLayout (juce::AudioChannelSet input, juce::AudioChannelSet output)
 }
 
 /** Vismeran loaded from its bundle, fed block by block as a host does. */
-class VismeranHost : public ::testing::Test
+class VismeranHost : public velqo::test::HostedProductTest
 {
 protected:
-    void load (double rate)
-    {
-        sampleRate = rate;
-        plugin = velqo::test::loadVst3 (bundlePath(), rate, blockSize);
-        ASSERT_NE (plugin, nullptr);
-        warmedUp = false;
-    }
+    void load (double rate) { HostedProductTest::load (bundlePath(), rate); }
 
     void SetUp() override { load (48000.0); }
-
-    juce::AudioProcessorParameter& parameter (const juce::String& name)
-    {
-        auto* found = velqo::test::findParameterByName (*plugin, name);
-        if (found == nullptr)
-            throw std::runtime_error (("no parameter " + name).toStdString());
-        return *found;
-    }
 
     /** As a host re-prepares: released first, or the hosting keeps the
         running set-up. */
     void prepare()
     {
         plugin->releaseResources();
-        velqo::test::prepareAndSettle (*plugin, sampleRate, blockSize);
+        HostedProductTest::prepare();
     }
 
-    /** Runs `numSamples` of a signal on every input channel; returns every
-        output channel. */
-    std::vector<std::vector<float>> runChannels (const std::function<float (juce::int64)>& signal, int numSamples)
-    {
-        const auto channels = std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
-        const auto outputs = plugin->getMainBusNumOutputChannels();
-        std::vector<std::vector<float>> output (static_cast<size_t> (outputs));
-        juce::AudioBuffer<float> buffer (channels, blockSize);
-        juce::MidiBuffer midi;
-
-        for (int block = 0; block * blockSize < numSamples; ++block)
-        {
-            buffer.clear();
-            for (int i = 0; i < blockSize; ++i)
-                for (int channel = 0; channel < plugin->getMainBusNumInputChannels(); ++channel)
-                    buffer.setSample (channel, i, signal (block * blockSize + i));
-
-            if (! warmedUp)
-                plugin->processBlock (buffer, midi);
-            else
-                velqo::test::withAtMostAllocations (static_cast<size_t> (plugin->getBusCount (true)),
-                                                    [&] { plugin->processBlock (buffer, midi); });
-            warmedUp = true;
-
-            for (int channel = 0; channel < outputs; ++channel)
-                for (int i = 0; i < blockSize; ++i)
-                    output[static_cast<size_t> (channel)].push_back (buffer.getSample (channel, i));
-        }
-
-        return output;
-    }
-
+    /** Channel 0 of runChannels(): every main input channel carries the signal. */
     std::vector<float> run (const std::function<float (juce::int64)>& signal, int numSamples)
     {
         return runChannels (signal, numSamples).front();
-    }
-
-    std::function<float (juce::int64)> sine (double frequency, float amplitude = 0.5f) const
-    {
-        return [frequency, amplitude, rate = sampleRate] (juce::int64 n) {
-            return amplitude * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * frequency * static_cast<double> (n) / rate));
-        };
     }
 
     /** White noise from `from` up to `to` seconds, silence elsewhere. */
@@ -110,11 +59,7 @@ protected:
 
     double rmsBetween (const std::vector<float>& signal, double fromSeconds, double toSeconds) const
     {
-        const auto from = static_cast<size_t> (fromSeconds * sampleRate), to = static_cast<size_t> (toSeconds * sampleRate);
-        double sum = 0.0;
-        for (auto i = from; i < to; ++i)
-            sum += static_cast<double> (signal[i]) * signal[i];
-        return std::sqrt (sum / static_cast<double> (to - from));
+        return velqo::test::rms (signal, static_cast<size_t> (fromSeconds * sampleRate), static_cast<size_t> (toSeconds * sampleRate));
     }
 
     /** Edits the active patch's settings and curves in the plug-in's chunk:
@@ -163,19 +108,12 @@ protected:
         return lastLoud - after;
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-    double sampleRate = 48000.0;
-    bool warmedUp = false;
 };
 } // namespace
 
 TEST_F (VismeranHost, OffersItsParametersInHostOrder)
 {
-    juce::StringArray names;
-    for (auto* hosted : plugin->getParameters())
-        if (hosted->isAutomatable())
-            names.add (hosted->getName (100));
-
+    const auto names = automatableNames();
     ASSERT_GE (names.size(), 43);
     const juce::StringArray head { "Input Level", "Output Level", "Algorithm", "Invert Curve", "Shift Curve", "Skew Curve",
                                    "Spread Invert", "Spread Shift", "Spread Skew", "LushMode", "Direction", "Freeze",

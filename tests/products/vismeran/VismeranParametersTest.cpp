@@ -1,27 +1,19 @@
 #include "Parameters.h"
 
 #include "products/HostedLayout.h"
+#include "products/ParameterTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 
 namespace
 {
 using namespace velqo;
+using velqo::test::continuous;
 
-struct Entry
-{
-    Parameters parameter;
-    const char* id;
-    const char* name;
-    const char* label;
-    float normalisedDefault;
-    int numSteps;
-};
-
-constexpr int continuous = 0x7fffffff;
+using Entry = velqo::test::ParameterEntry<Parameters>;
+using Conversion = velqo::test::ParameterConversion<Parameters>;
 
 const Entry entries[] = {
     { InputLevel, "InputLevel", "Input Level", " dB", 0.5f, 7200 },
@@ -60,21 +52,8 @@ using velqo::test::HostedLayout;
 TEST (VismeranParameters, EveryEntryHasItsIdNameLabelDefaultAndSteps)
 {
     const HostedLayout hosted (createParameterLayout());
-    const auto& parameters = hosted.byId;
-    ASSERT_EQ (parameters.size(), 42u);
-
-    for (const auto& entry : entries)
-    {
-        SCOPED_TRACE (entry.id);
-        EXPECT_EQ (getParameterID (entry.parameter), entry.id);
-        const auto found = parameters.find (entry.id);
-        ASSERT_NE (found, parameters.end());
-        auto& parameter = *found->second;
-        EXPECT_EQ (parameter.getName (100), entry.name);
-        EXPECT_EQ (parameter.getLabel(), entry.label);
-        EXPECT_NEAR (parameter.getDefaultValue(), entry.normalisedDefault, 1.0e-6f);
-        EXPECT_EQ (parameter.getNumSteps(), entry.numSteps);
-    }
+    ASSERT_EQ (hosted.byId.size(), 42u);
+    ASSERT_NO_FATAL_FAILURE (velqo::test::expectEntries (hosted, entries));
 
     EXPECT_EQ (getParameterID (static_cast<Parameters> (42)), "");
     EXPECT_EQ (getParameterID (static_cast<Parameters> (-1)), "");
@@ -83,29 +62,16 @@ TEST (VismeranParameters, EveryEntryHasItsIdNameLabelDefaultAndSteps)
 TEST (VismeranParameters, TheHostSeesTheOrderOfDeclaration)
 {
     const HostedLayout hosted (createParameterLayout());
-    const auto& order = hosted.order;
-    ASSERT_EQ (order.size(), 42u);
+    ASSERT_EQ (hosted.order.size(), 42u);
 
     const std::vector<juce::String> head { "InputLevel", "OutputLevel", "Algorithm", "InvertCurve", "ShiftCurve", "SkewCurve",
                                            "InvertSpread", "ShiftSpread", "SkewSpread", "LushMode", "Direction", "Freeze",
                                            "Envelope", "PitchShift", "Gain", "LowPass", "HighPass", "DryWet" };
-    for (size_t i = 0; i < head.size(); ++i)
-        EXPECT_EQ (order[i], head[i]) << "position " << i;
-
-    for (int i = 0; i < 24; ++i)
-        EXPECT_EQ (order[head.size() + static_cast<size_t> (i)], getParameterID (static_cast<Parameters> (CurveBoard_Solo_A + i)));
+    velqo::test::expectHostOrder (hosted, head, CurveBoard_Solo_A, 24);
 }
 
 TEST (VismeranParameters, RangesConvertAtTheirMarks)
 {
-    struct Conversion
-    {
-        Parameters parameter;
-        float normalised;
-        float plain;
-        float tolerance;
-    };
-
     const Conversion conversions[] = {
         { Gain, 0.5f, 0.0f, 0.01f },
         { Gain, 0.25f, -17.14f, 0.01f },
@@ -121,13 +87,7 @@ TEST (VismeranParameters, RangesConvertAtTheirMarks)
 
     const HostedLayout hosted (createParameterLayout());
     const auto& parameters = hosted.byId;
-
-    for (const auto& conversion : conversions)
-    {
-        SCOPED_TRACE (getParameterID (conversion.parameter) + " at " + juce::String (conversion.normalised));
-        const auto& range = parameters.at (getParameterID (conversion.parameter))->getValueRangeRef();
-        EXPECT_NEAR (range.convertFrom0To1 (conversion.normalised), conversion.plain, conversion.tolerance);
-    }
+    velqo::test::expectConversions (hosted, conversions);
 
     EXPECT_FLOAT_EQ (makeWetGainRange().skew, std::log (0.5f) / std::log (0.71428573f));
     EXPECT_EQ (parameters.at ("Gain")->getText (0.5f, 100).toStdString(), "0.00");

@@ -4,6 +4,7 @@
 
 #include "core/state/Identifiers.h"
 #include "dsp/curves/CurveJson.h"
+#include "products/ProductFixture.h"
 #include "support/AllocationGuard.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace velqo::test
 {
@@ -44,28 +46,15 @@ public:
     bool playing = false;
 };
 
-/** A Vismeran instance as the plug-in entry makes it. */
-class VismeranFixture : public ::testing::Test
+/** A Vismeran instance as the plug-in entry makes it, with a play head the
+    test moves. */
+class VismeranFixture : public ProductFixture<VELQOAudioProcessor>
 {
 protected:
-    VismeranFixture()
-        : owner (createPluginFilter()),
-          processor (*dynamic_cast<VELQOAudioProcessor*> (owner.get()))
+    void prepare (double rate, int size)
     {
-    }
-
-    void setPlain (velqo::Parameters which, float plain)
-    {
-        auto& parameter = processor.getParameter (which);
-        parameter.setValueNotifyingHost (parameter.getValueRangeRef().convertTo0To1 (plain));
-    }
-
-    void prepare (double rate, int blockSize)
-    {
-        sampleRate = rate;
         playHead.sampleRate = rate;
-        buffer.setSize (2, blockSize);
-        processor.prepareToPlay (rate, blockSize);
+        ProductFixture::prepare (rate, size);
     }
 
     /** All four stored curves flat at one stored height (seconds, or minus a
@@ -86,39 +75,20 @@ protected:
         processor.getOrCreateStateChild (key).setProperty (velqo::value, stored, nullptr);
     }
 
-    /** One block of the signal (a function of the sample index, the same on
-        both channels), under the allocation guard; returns the output's peak. */
+    /** As the fixture's, with the play head moved on by the block. */
     template <typename Signal>
     float processBlock (Signal&& signal)
     {
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (channel, i, signal (elapsed + i));
-
-        elapsed += buffer.getNumSamples();
-        velqo::test::withoutAllocations ([&] { processor.processBlock (buffer, midi); });
+        const auto peak = ProductFixture::processBlock (std::forward<Signal> (signal));
         playHead.advance (buffer.getNumSamples());
-        return buffer.getMagnitude (0, buffer.getNumSamples());
+        return peak;
     }
 
     float processSine() { return processBlock ([this] (juce::int64 n) { return sine (n); }); }
     float processSilence() { return processBlock ([] (juce::int64) { return 0.0f; }); }
     float processNoise() { return processBlock ([this] (juce::int64) { return 0.5f * (2.0f * random.nextFloat() - 1.0f); }); }
 
-    float sine (juce::int64 n) const
-    {
-        return 0.5f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * static_cast<double> (n) / sampleRate));
-    }
-
-    int blockSize() const { return buffer.getNumSamples(); }
-
-    std::unique_ptr<juce::AudioProcessor> owner;
-    VELQOAudioProcessor& processor;
     ScriptedPlayHead playHead;
-    juce::AudioBuffer<float> buffer;
-    juce::MidiBuffer midi;
     juce::Random random { 11 };
-    double sampleRate = 48000.0;
-    juce::int64 elapsed = 0;
 };
 } // namespace velqo::test
