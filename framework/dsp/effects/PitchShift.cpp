@@ -91,7 +91,7 @@ PitchShift::PitchShift (const SpectralProcessingSetup& setupToUse) noexcept
 
 float PitchShift::getLoudnessAt (float position) const noexcept
 {
-    return loudnessPoints.empty() ? 0.0f : loudnessTable.processSample (limit (position, 0.0f, 1.0f));
+    return loudnessPoints.empty() ? 0.0f : lookUp (loudnessPoints.data(), static_cast<float> (loudnessTableSize - 1), position);
 }
 
 void PitchShift::prepare (int newNumChannels)
@@ -110,9 +110,8 @@ void PitchShift::prepare (int newNumChannels)
 
     const auto nyquist = setup->nyquist;
     const auto contour = [nyquist] (float x) { return contourRelativeToReference (x, nyquist); };
-    loudnessTable.initialise (contour, 0.0f, 1.0f, static_cast<size_t> (loudnessTableSize));
 
-    // The table's own points (the same positions as it takes them) and its guard point.
+    // The contour's points over [0, 1] and a guard point.
     loudnessPoints.resize (static_cast<size_t> (loudnessTableSize + 1));
     for (int i = 0; i < loudnessTableSize; ++i)
         loudnessPoints[static_cast<size_t> (i)]
@@ -162,7 +161,7 @@ void PitchShift::reset() noexcept
         auto* const loudness = row (loudnessAtBinRow, channel);
 
         for (int k = 0; k < frameBins; ++k)
-            loudness[k] = loudnessTable.processSample (bin[k]);
+            loudness[k] = lookUp (loudnessPoints.data(), static_cast<float> (loudnessTableSize - 1), bin[k]);
 
         for (auto unity : { gainsRow, loudnessGainRow, residualGainRow })
             Vector::fill (row (unity, channel), 1.0f, frameBins);
@@ -550,7 +549,8 @@ void PitchShift::movePartials (PhaseVocoder& store, int channel, const float* ta
     const auto lastFloat = static_cast<float> (last);
 
     // Empty slots are silent whatever their frequency, so only the partials are mapped.
-    occupiedSlots = store.getPartialSlots (channel, numOccupiedSlots);
+    int numOccupiedSlots = 0;
+    const auto* const occupiedSlots = store.getPartialSlots (channel, numOccupiedSlots);
 
     // The loudness gains are applied in the same pass: a partial takes the gain
     // of the bin it came from, and its slot is its analysed frequency.

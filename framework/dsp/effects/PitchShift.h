@@ -140,8 +140,7 @@ private:
 
     std::array<juce::AudioBuffer<float>, numRows> rows;
     std::array<juce::dsp::AudioBlock<float>, numRows> views;
-    juce::dsp::LookupTableTransform<float> loudnessTable;
-    // The same points with the guard point, read four at a time by the per-block maps.
+    // The loudness contour's points with a guard point, read as juce::dsp::LookupTableTransform reads its own.
     std::vector<float> loudnessPoints;
 
     // The residual stretch worked out once per map: per channel and bin the
@@ -164,9 +163,5 @@ private:
     std::array<bool, 2> isIdentity { true, true };
     // The blended gains are all 1 (set while the amount is 0).
     bool gainsAreUnity = true;
-
-    // The partials of the channel being processed (the store's list).
-    const int* occupiedSlots = nullptr;
-    int numOccupiedSlots = 0;
 };
 } // namespace velqo::dsp::fd::fx
