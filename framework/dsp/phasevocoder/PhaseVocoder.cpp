@@ -254,16 +254,7 @@ void PhaseVocoder::enterPeaks (int channel, const int* slots, const float* ampli
             continue;
         }
 
-        amplitudeRow[slot] = amplitudes[i];
-        frequencyRow[slot] = frequencies[i];
-
-        const auto index = static_cast<size_t> (slot);
-
-        if (list.known && list.listed[index] == 0)
-        {
-            list.slots[static_cast<size_t> (list.count++)] = slot;
-            list.listed[index] = 1;
-        }
+        setPeak (list, amplitudeRow, frequencyRow, slot, amplitudes[i], frequencies[i]);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/phasevocoder/SimdMath.h"
 #include "dsp/phasevocoder/SplitBuffer.h"
 #include "dsp/spectral/SpectralProcessingManager.h"
 
@@ -11,10 +12,6 @@
 #include <cmath>
 #include <vector>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
- #include <emmintrin.h>
-#endif
-
 namespace velqo::dsp::fd
 {
 class SpectralAnalysis;
@@ -22,7 +19,7 @@ class SpectralAnalysis;
 /** The integer nearest to `position`, halves to even. */
 inline int nearestBin (float position) noexcept
 {
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#if VELQO_SIMD_SSE2
     // lrint without the library call: the conversion rounds to nearest, ties to even.
     return _mm_cvtss_si32 (_mm_set_ss (position));
 #else
@@ -164,17 +161,8 @@ public:
             return;
         }
 
-        peaks.getPointer (channel, 0)[slot] = amplitude;
-        peaks.getPointer (channel, 1)[slot] = frequency;
-
-        auto& list = partials[static_cast<size_t> (channel)];
-        const auto index = static_cast<size_t> (slot);
-
-        if (list.known && list.listed[index] == 0)
-        {
-            list.slots[static_cast<size_t> (list.count++)] = slot;
-            list.listed[index] = 1;
-        }
+        setPeak (partials[static_cast<size_t> (channel)], peaks.getPointer (channel, 0), peaks.getPointer (channel, 1),
+                 slot, amplitude, frequency);
     }
 
     /** enterPeak for `count` peaks in turn (a later one in the same slot
@@ -229,6 +217,22 @@ private:
     };
 
     std::array<PartialList, numChannels> partials;
+
+    /** enterPeak's work once the channel and the slot are known to be valid. */
+    static forcedinline void setPeak (PartialList& list, float* amplitudeRow, float* frequencyRow, int slot,
+                                      float amplitude, float frequency) noexcept
+    {
+        amplitudeRow[slot] = amplitude;
+        frequencyRow[slot] = frequency;
+
+        const auto index = static_cast<size_t> (slot);
+
+        if (list.known && list.listed[index] == 0)
+        {
+            list.slots[static_cast<size_t> (list.count++)] = slot;
+            list.listed[index] = 1;
+        }
+    }
 
     // The analysis whose frame's rows are not yet complete, if any.
     SpectralAnalysis* fftRowsPending = nullptr;

@@ -272,14 +272,10 @@ void SinusoidalSynthesis::drawGathered (PhaseVocoder& store, int channel, int co
         return;
 
     auto* const spectrum = frameSpectrum.getChannelPointer (0);
-    kernels::sinCos (phaseScratch.data(), sineScratch.data(), cosineScratch.data(), count);
+    kernels::drawPartialsWithPhases (spectrum, bins, amplitudeScratch.data(), positionScratch.data(), phaseScratch.data(),
+                                     sineScratch.data(), cosineScratch.data(), count);
 
-    // Bin 0 writes onto the DC and the packed Nyquist element; the latter is cleared below.
-    kernels::drawPartialsAt (spectrum, bins, amplitudeScratch.data(), positionScratch.data(), cosineScratch.data(),
-                             sineScratch.data(), count);
-
-    // The analysis halved DC, which has no negative-frequency twin.
-    spectrum[0] *= 2.0f;
+    // Bin 0 also wrote onto the packed Nyquist element.
     spectrum[1] = 0.0f;
 }
 
@@ -295,50 +291,41 @@ void SinusoidalSynthesis::renderOccupied (PhaseVocoder& store) noexcept
     const auto binsFloat = setup->frameBinsFloat;
     const auto channels = juce::jmin (numChannels, PhaseVocoder::numChannels);
 
+    // Without room to draw, the amplitudes keep their values and drawGathered only clears.
+    const auto drawable = bins >= 1 && store.getFrameSpectrum().getNumSamples() >= 2;
+
     for (int channel = 0; channel < channels; ++channel)
     {
         const auto index = static_cast<size_t> (channel);
-        auto frameSpectrum = store.getFrameSpectrum().getSingleChannelBlock (index);
-        frameSpectrum.clear();
-
-        if (bins < 1 || frameSpectrum.getNumSamples() < 2)
-            continue;
-
-        auto* const amplitudes = store.getPartialAmplitudes (channel);
-        const auto* const frequencies = store.getPartialFrequencies (channel);
-        const auto* const phases = store.getPeakPhases().getChannelPointer (index);
-        auto* const spectrum = frameSpectrum.getChannelPointer (0);
-
-        const auto* const occupied = currentSlots[index];
         int count = 0;
 
-        for (int i = 0; i < numCurrentSlots[index]; ++i)
+        if (drawable)
         {
-            const auto s = occupied[i];
+            auto* const amplitudes = store.getPartialAmplitudes (channel);
+            const auto* const frequencies = store.getPartialFrequencies (channel);
+            const auto* const phases = store.getPeakPhases().getChannelPointer (index);
+            const auto* const occupied = currentSlots[index];
 
-            // Every other slot is empty, and stays so.
-            if (peakGain != 1.0f)
-                amplitudes[s] *= peakGain;
+            for (int i = 0; i < numCurrentSlots[index]; ++i)
+            {
+                const auto s = occupied[i];
 
-            if (! isRenderable (amplitudes[s], frequencies[s]))
-                continue;
+                // Every other slot is empty, and stays so.
+                if (peakGain != 1.0f)
+                    amplitudes[s] *= peakGain;
 
-            // Gathered once, so drawing runs over contiguous values.
-            const auto n = static_cast<size_t> (count++);
-            amplitudeScratch[n] = amplitudes[s];
-            positionScratch[n] = frequencies[s] * binsFloat;
-            phaseScratch[n] = phases[s];
+                if (! isRenderable (amplitudes[s], frequencies[s]))
+                    continue;
+
+                // Gathered once, so drawing runs over contiguous values.
+                const auto n = static_cast<size_t> (count++);
+                amplitudeScratch[n] = amplitudes[s];
+                positionScratch[n] = frequencies[s] * binsFloat;
+                phaseScratch[n] = phases[s];
+            }
         }
 
-        kernels::sinCos (phaseScratch.data(), sineScratch.data(), cosineScratch.data(), count);
-
-        // Bin 0 writes onto the DC and the packed Nyquist element; the latter is cleared below.
-        kernels::drawPartialsAt (spectrum, bins, amplitudeScratch.data(), positionScratch.data(), cosineScratch.data(),
-                                 sineScratch.data(), count);
-
-        // The analysis halved DC, which has no negative-frequency twin.
-        spectrum[0] *= 2.0f;
-        spectrum[1] = 0.0f;
+        drawGathered (store, channel, count);
     }
 }
 

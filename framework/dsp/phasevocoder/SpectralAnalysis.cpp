@@ -303,7 +303,7 @@ void SpectralAnalysis::analyseFftFrame (PhaseVocoder& store) noexcept
                        && spectrumBins <= copyStride / 2;
 
     if (carried && ! defer)
-        takePreviousPhasesFromCopy();
+        takePreviousPhasesFromCopy (currentCopy);
 
     if (defer)
     {
@@ -319,7 +319,7 @@ void SpectralAnalysis::analyseFftFrame (PhaseVocoder& store) noexcept
             phase[0] = 0.0f;
             kernels::magnitudesAndPhases (packed, magnitude, phase, eager);
 
-            auto* const copy = spectrumCopies.data() + static_cast<size_t> ((next * PhaseVocoder::numChannels + static_cast<int> (channel)) * copyStride);
+            auto* const copy = getSpectrumCopy (next, static_cast<int> (channel));
             std::copy (packed + 2 * eager, packed + 2 * spectrumBins, copy + 2 * eager);
         }
 
@@ -370,14 +370,14 @@ void SpectralAnalysis::analyseFftFrame (PhaseVocoder& store) noexcept
     fftAnalysedSinceLastFrame = true;
 }
 
-void SpectralAnalysis::takePreviousPhasesFromCopy() noexcept
+void SpectralAnalysis::takePreviousPhasesFromCopy (int copy) noexcept
 {
-    // The phases of the bins of the frame whose spectrum is the current copy.
+    // The phases of the deferred bins of the frame whose spectrum is that copy.
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        const auto* const copy = spectrumCopies.data() + static_cast<size_t> ((currentCopy * PhaseVocoder::numChannels + channel) * copyStride);
+        const auto* const packed = getSpectrumCopy (copy, channel);
         const auto from = deferredFrom - 1;
-        kernels::magnitudesAndPhases (copy + 2 * from, phaseScratch.data() + from, fftPreviousPhase.getWritePointer (channel) + from,
+        kernels::magnitudesAndPhases (packed + 2 * from, phaseScratch.data() + from, fftPreviousPhase.getWritePointer (channel) + from,
                                       deferredEnd - from);
     }
 }
@@ -394,21 +394,17 @@ void SpectralAnalysis::completeFftRows (PhaseVocoder& store) noexcept
     const auto count = deferredEnd - deferredFrom;
     const auto hop = static_cast<float> (juce::jmax (1, setup->hopSize));
 
+    if (previousPhasesInCopy)
+        takePreviousPhasesFromCopy (1 - currentCopy);
+
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto* const magnitude = store.fftData.getPointer (channel, 0);
         auto* const phase = store.fftData.getPointer (channel, 1);
         auto* const previous = fftPreviousPhase.getWritePointer (channel);
-        const auto* const copy = spectrumCopies.data() + static_cast<size_t> ((currentCopy * PhaseVocoder::numChannels + channel) * copyStride);
+        const auto* const packed = getSpectrumCopy (currentCopy, channel);
 
-        kernels::magnitudesAndPhases (copy + 2 * from, magnitude + from, phase + from, count + 1);
-
-        if (previousPhasesInCopy)
-        {
-            const auto* const older = spectrumCopies.data() + static_cast<size_t> (((1 - currentCopy) * PhaseVocoder::numChannels + channel) * copyStride);
-            kernels::magnitudesAndPhases (older + 2 * from, phaseScratch.data() + from, previous + from, count + 1);
-        }
-
+        kernels::magnitudesAndPhases (packed + 2 * from, magnitude + from, phase + from, count + 1);
         kernels::instantaneousFrequencies (phase + deferredFrom, previous + deferredFrom, store.getFftOmega().getChannelPointer (0) + deferredFrom,
                                            store.getFftOmegaHop().getChannelPointer (0) + deferredFrom, store.fftData.getPointer (channel, 2) + deferredFrom,
                                            hop, count);
@@ -525,13 +521,8 @@ void SpectralAnalysis::computeResidual (PhaseVocoder& store, int channel) noexce
         modelPhases[n] = phase;
     }
 
-    kernels::sinCos (modelPhases.data(), modelSines.data(), modelCosines.data(), count);
-
-    // Neighbouring bins of a Hann-windowed sinusoid alternate in sign.
-    kernels::drawPartialsAt (spectrum, bins, modelAmplitudes.data(), modelPositions.data(), modelCosines.data(),
-                             modelSines.data(), count);
-
-    spectrum[0] *= 2.0f;
+    kernels::drawPartialsWithPhases (spectrum, bins, modelAmplitudes.data(), modelPositions.data(), modelPhases.data(),
+                                     modelSines.data(), modelCosines.data(), count);
 
     auto modelMagnitudes = store.getScratch().getSingleChannelBlock (index);
     analyseSpectrum (model, modelMagnitudes, nullptr);

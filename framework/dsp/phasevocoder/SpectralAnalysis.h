@@ -80,7 +80,13 @@ private:
     /** The deferred bins of the frame store's analysis frame rows. */
     void completeFftRows (PhaseVocoder& store) noexcept;
     void completePendingRows() noexcept;
-    void takePreviousPhasesFromCopy() noexcept;
+    void takePreviousPhasesFromCopy (int copy) noexcept;
+
+    /** The kept packed spectrum `copy` (0 or 1) of a channel. */
+    float* getSpectrumCopy (int copy, int channel) noexcept
+    {
+        return spectrumCopies.data() + static_cast<size_t> ((copy * PhaseVocoder::numChannels + channel) * copyStride);
+    }
 
     struct Bins
     {

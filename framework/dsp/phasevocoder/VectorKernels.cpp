@@ -719,29 +719,24 @@ void drawPartial (float* spectrum, int numBins, float amplitude, float position,
     drawOnePartial (spectrum, numBins, amplitude, position, centre, cosine, sine);
 }
 
-void drawPartials (float* spectrum, int numBins, float binsFloat, const float* amplitudes, const float* frequencies,
-                   const int* slots, const float* cosines, const float* sines, int count) noexcept
+void drawPartialsAt (float* spectrum, int numBins, const float* amplitudes, const float* positions,
+                     const float* cosines, const float* sines, int count) noexcept
 {
     // Every other partial, then the rest: neighbouring partials share bins, and
     // one drawn right after the other would wait for its neighbour's additions.
     for (int start = 0; start < 2; ++start)
-    {
-        for (int i = start; i < count; i += 2)
-        {
-            const auto s = slots[i];
-            const auto position = frequencies[s] * binsFloat;
-            drawOnePartial (spectrum, numBins, amplitudes[s], position, centreBin (position, numBins), cosines[i], sines[i]);
-        }
-    }
-}
-
-void drawPartialsAt (float* spectrum, int numBins, const float* amplitudes, const float* positions,
-                     const float* cosines, const float* sines, int count) noexcept
-{
-    // As drawPartials: every other partial first.
-    for (int start = 0; start < 2; ++start)
         for (int i = start; i < count; i += 2)
             drawOnePartial (spectrum, numBins, amplitudes[i], positions[i], centreBin (positions[i], numBins), cosines[i], sines[i]);
+}
+
+void drawPartialsWithPhases (float* spectrum, int numBins, const float* amplitudes, const float* positions,
+                             const float* phases, float* sines, float* cosines, int count) noexcept
+{
+    sinCos (phases, sines, cosines, count);
+
+    // Bin 0 writes onto the DC and the packed Nyquist element.
+    drawPartialsAt (spectrum, numBins, amplitudes, positions, cosines, sines, count);
+    spectrum[0] *= 2.0f;
 }
 
 void addPolar (float* spectrum, const float* magnitudes, const float* cosines, const float* sines, int first, int end) noexcept

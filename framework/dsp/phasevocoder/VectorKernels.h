@@ -58,16 +58,16 @@ int findPeaks (const float* magnitudes, const float* frequencies, int first, int
     the Hann window's kernel. Bin 0 writes onto elements 0 and 1. */
 void drawPartial (float* spectrum, int numBins, float amplitude, float position, int centre, float cosine, float sine) noexcept;
 
-/** drawPartial for the partials at `slots` (count of them): amplitude and
-    frequency from the rows, position = frequency x binsFloat, centre = the
-    nearest bin limited to numBins - 1, cosine and sine per partial. */
-void drawPartials (float* spectrum, int numBins, float binsFloat, const float* amplitudes, const float* frequencies,
-                   const int* slots, const float* cosines, const float* sines, int count) noexcept;
-
 /** drawPartial for `count` partials given by their amplitudes and positions
     (frequency x bins), centre = the nearest bin limited to numBins - 1. */
 void drawPartialsAt (float* spectrum, int numBins, const float* amplitudes, const float* positions,
                      const float* cosines, const float* sines, int count) noexcept;
+
+/** drawPartialsAt with the cosines and sines of `phases` (by sinCos, into
+    `sines` and `cosines`), then element 0 doubled: the analysis halved DC,
+    which has no negative-frequency twin. numBins >= 1. */
+void drawPartialsWithPhases (float* spectrum, int numBins, const float* amplitudes, const float* positions,
+                             const float* phases, float* sines, float* cosines, int count) noexcept;
 
 /** spectrum[2k] += magnitude[k] x cosine[k], spectrum[2k + 1] += magnitude[k] x sine[k], for k = first .. end - 1. */
 void addPolar (float* spectrum, const float* magnitudes, const float* cosines, const float* sines, int first, int end) noexcept;

@@ -349,12 +349,16 @@ TEST (VectorKernels, DrawingManyPartialsAddsThemAll)
     const int bins = 128;
     const float frequencies[] = { 10.2f / bins, 12.7f / bins, 13.5f / bins, 40.0f / bins, 41.1f / bins, 127.9f / bins };
     const float amplitudes[] = { 0.5f, 0.25f, 0.125f, 1.0f, 0.75f, 0.3f };
-    const int slots[] = { 0, 1, 2, 3, 4, 5 };
     const float cosines[] = { 1.0f, 0.0f, -1.0f, 0.6f, 0.8f, 1.0f };
     const float sines[] = { 0.0f, 1.0f, 0.0f, 0.8f, -0.6f, 0.0f };
 
+    float positions[6];
+
+    for (int i = 0; i < 6; ++i)
+        positions[i] = frequencies[i] * bins;
+
     std::vector<float> together (2 * bins), oneByOne (2 * bins);
-    kernels::drawPartials (together.data(), bins, static_cast<float> (bins), amplitudes, frequencies, slots, cosines, sines, 6);
+    kernels::drawPartialsAt (together.data(), bins, amplitudes, positions, cosines, sines, 6);
 
     for (int i = 0; i < 6; ++i)
     {
