@@ -73,7 +73,7 @@ def glyph_box(width_px, height_px):
     """The side of the square a glyph fills in a box of the given size (GUI scale 1)."""
     side = min(width_px, height_px)
     if side >= 30:
-        return side - 10
+        return side - 12
     if side >= 22:
         return side - 6
     return side - 3
