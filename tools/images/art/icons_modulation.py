@@ -91,8 +91,7 @@ def two_way(p, name):
 
 @glyph("reset", colour=INK, comment="back to the default; neutral ink, some panels show it untinted")
 def reset(p, name):
-    p.arc(12, 12.5, 7.5, 0.62, 1.33)
-    p.poly([(4.5, 6), (4.6, 10.5), (9, 10)])
+    p.turning_arrow(12, 12, 8, 0.14, 0.9)
 
 
 @glyph("mapping_modulator", "mapping", comment="mapping mode: a modulation source wired to a target")

@@ -8,6 +8,7 @@ which reads on the light Bright theme and on the dark ones alike.
 
 WHITE = "#FFFFFF"
 INK = "#6E7B81"          # neutral ink for untinted icons: about 3:1 on the light and the dark grounds
+OUTLINE = "#1E2224"      # dark edge of white glyphs shown untinted on accent colours
 PILL_TEXT = "#FFFFFF"    # text on a pill of neutral ink
 
 # Theme backgrounds and accents (the common document's telling values).

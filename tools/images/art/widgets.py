@@ -182,8 +182,7 @@ def _copy(p):
 
 
 def _reset(p):
-    p.arc(12, 12.5, 7.5, 0.62, 1.33)
-    p.poly([(4.5, 6), (4.6, 10.5), (9, 10)])
+    p.turning_arrow(12, 12, 8, 0.14, 0.9)
 
 
 def _invert(p):
