@@ -88,7 +88,7 @@ TEST (SvgPicture, ArcRunsFromItsStartToTheFrameWithinItsSpan)
     EXPECT_GT (opaquePixels (image, 3), 3 * opaquePixels (image, 6));
 }
 
-TEST (SvgPicture, ViewBoxIsStretchedOntoThePixelSize)
+TEST (SvgPicture, ViewBoxIsStretchedOntoThePixelSizeToTheLastPixel)
 {
     const Source source ("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"10\" viewBox=\"10 10 3 2\">"
                          "<rect x=\"10\" y=\"10\" width=\"3\" height=\"1\" fill=\"#f00\"/></svg>");
@@ -99,8 +99,16 @@ TEST (SvgPicture, ViewBoxIsStretchedOntoThePixelSize)
     EXPECT_EQ (image.getWidth(), 30);
     EXPECT_EQ (image.getHeight(), 10);
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 255);
-    EXPECT_EQ (image.getPixelAt (27, 3).getAlpha(), 255);
+    EXPECT_EQ (image.getPixelAt (29, 4).getAlpha(), 255);
     EXPECT_EQ (image.getPixelAt (15, 5).getAlpha(), 0);
+
+    // A full-bleed picture stays opaque along its right and bottom edges.
+    const Source fullBleed ("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"7\">"
+                            "<rect x=\"0\" y=\"0\" width=\"9\" height=\"7\" fill=\"#1AA2C0\"/></svg>");
+    const auto full = fullBleed.read().render();
+    EXPECT_EQ (full.getPixelAt (8, 6).getARGB(), 0xff1aa2c0u);
+    EXPECT_EQ (full.getPixelAt (8, 0).getARGB(), 0xff1aa2c0u);
+    EXPECT_EQ (full.getPixelAt (0, 6).getARGB(), 0xff1aa2c0u);
     EXPECT_EQ (image.getPixelAt (29, 9).getAlpha(), 0);
 }
 
