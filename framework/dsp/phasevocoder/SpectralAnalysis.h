@@ -100,7 +100,9 @@ private:
 
     void computeFrequencies (const Bins& bins) const noexcept;
     int pickPeaks (PhaseVocoder& store, int channel, const float* magnitudes, const float* frequencies,
-                   int numBins, int first, int end, bool recordSlots) noexcept;
+                   int numBins, int first, int end, bool recordSlots, const float* resolving) noexcept;
+    bool isResolved (const float* fftSpectrum, float frequency) const noexcept;
+    int keepResolvedPeaks (const float* fftSpectrum, int count) noexcept;
     bool enterPeak (PhaseVocoder& store, int channel, int* slots, int& numSlots, bool recordSlots,
                     float magnitude, float frequency, float binsFloat, float lastSlot) const noexcept;
     void removeStaleFramePeaks (PhaseVocoder& store) noexcept;
