@@ -107,6 +107,7 @@ private:
     };
 
     void resetAfterSetupChange() noexcept;
+    void applyLush() noexcept;
     void handleTempoChange() noexcept;
     void publishGrid (const velqo::utilities::CurveGrid& values) noexcept;
     void storeSetupLengths() noexcept;
