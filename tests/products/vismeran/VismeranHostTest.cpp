@@ -257,11 +257,14 @@ TEST_F (VismeranHost, LushKeepsTheLevelOfNormalModeWhicheverWayItIsReached)
             return juce::Decibels::gainToDecibels (rmsBetween (output, 1.5, 3.0) / inputRms);
         };
 
+        // Within 1.5 dB: the random-phase stage's own draw moves a tone by a
+        // few tenths, and Lush takes more of noise as partials, whose glide
+        // between two held frames keeps a little less than the residual's.
         const auto normal = levelFor (false, false);
         EXPECT_NEAR (normal, 0.0, 1.0) << "normal mode";
-        EXPECT_NEAR (levelFor (true, true), normal, 1.0) << "prepared in Lush";
-        EXPECT_NEAR (levelFor (false, true), normal, 1.0) << "switched to Lush while playing";
-        EXPECT_NEAR (levelFor (true, false), normal, 1.0) << "switched back while playing";
+        EXPECT_NEAR (levelFor (true, true), normal, 1.5) << "prepared in Lush";
+        EXPECT_NEAR (levelFor (false, true), normal, 1.5) << "switched to Lush while playing";
+        EXPECT_NEAR (levelFor (true, false), normal, 1.5) << "switched back while playing";
     }
 }
 

@@ -137,7 +137,7 @@ TEST_F (VismeranProcessing, SwitchingLushModeFadesRebuildsAndFadesInEachWay)
         EXPECT_EQ (processor.getLatencySamples(), lushOn ? 4096 : 2048);
         EXPECT_NEAR (processor.getHopLengthMs(), lushOn ? 512.0 / 48.0 : 128.0 / 48.0, 1.0e-3);
 
-        EXPECT_NEAR (levelOver100Blocks(), normalLevel, 1.0) << "blurring again, at the level of normal mode";
+        EXPECT_NEAR (levelOver100Blocks(), normalLevel, 1.5) << "blurring again, at the level of normal mode";
     }
 }
 
