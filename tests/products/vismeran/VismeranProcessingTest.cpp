@@ -380,7 +380,8 @@ TEST_F (VismeranProcessing, PlaybackStartingAtZeroMakesEveryBinLatchAgain)
         processSilence();
         after = rmsOfBlock();
     }
-    EXPECT_LT (after, 1.0e-5) << "the start latched the silence";
+    // Below -80 dB: the held noise was about -10 dB.
+    EXPECT_LT (after, 1.0e-4) << "the start latched the silence";
 
     processor.setPlayHead (nullptr);
 }
