@@ -329,6 +329,13 @@ void VELQOAudioProcessor::FrameEffects::beforeInverse (velqo::dsp::fd::PhaseVoco
         owner.randomisePhases (frame);
 }
 
+const VELQOAudioProcessor::PhaseTable& VELQOAudioProcessor::PhaseTable::get()
+{
+    // Built once per process, on first use.
+    static const PhaseTable table;
+    return table;
+}
+
 VELQOAudioProcessor::PhaseTable::PhaseTable()
 {
     constexpr auto pi = juce::MathConstants<double>::pi;

@@ -106,10 +106,18 @@ double SpectralAnalysis::neighbourRatio (double offset) noexcept
     return hannResponse (-1.0 - offset) / hannResponse (1.0 - offset);
 }
 
-SpectralAnalysis::SpectralAnalysis (const SpectralProcessingSetup& setupToUse)
-    : setup (&setupToUse),
-      offsetTable (offsetForRatio, 0.2f, 5.0f, static_cast<size_t> (functions::tableSize))
+const juce::dsp::LookupTableTransform<float>& SpectralAnalysis::getOffsetTable() noexcept
 {
+    // The same for every instance and a few milliseconds of work: built once
+    // per process, on first use (a function's static is made thread-safe).
+    static const juce::dsp::LookupTableTransform<float> table (offsetForRatio, 0.2f, 5.0f, static_cast<size_t> (functions::tableSize));
+    return table;
+}
+
+SpectralAnalysis::SpectralAnalysis (const SpectralProcessingSetup& setupToUse)
+    : setup (&setupToUse)
+{
+    getOffsetTable();
 }
 
 SpectralAnalysis::~SpectralAnalysis()
