@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BenchmarkInput.h"
 #include "dsp/fft/RealFFT.h"
 
 #include <benchmark/benchmark.h>
@@ -9,35 +10,10 @@
 #include <cmath>
 #include <vector>
 
-/** What the products' benchmarks share: their input, the raw FFT work their
-    figures are measured against, and the timing of processBlock over both. */
+/** What the products' benchmarks share: the raw FFT work their figures are
+    measured against, and the timing of processBlock over both. */
 namespace velqo::bench
 {
-constexpr int blockSize = 512;
-constexpr int numChannels = 2;
-
-/** Two seconds of something like music: a few tones with harmonics and some
-    noise, different on each side. */
-inline juce::AudioBuffer<float> makeInput (double sampleRate)
-{
-    const auto length = static_cast<int> (2.0 * sampleRate);
-    juce::AudioBuffer<float> input (numChannels, length);
-    juce::Random random (7);
-    const double fundamentals[] { 110.0, 220.0 * 1.26, 330.0, 523.25 };
-
-    for (int channel = 0; channel < numChannels; ++channel)
-        for (int i = 0; i < length; ++i)
-        {
-            double x = 0.02 * (random.nextDouble() - 0.5);
-            for (const auto f : fundamentals)
-                for (int harmonic = 1; harmonic <= 4; ++harmonic)
-                    x += 0.04 / harmonic * std::sin (2.0 * juce::MathConstants<double>::pi * f * harmonic * (1.0 + 0.001 * channel) * i / sampleRate);
-            input.setSample (channel, i, static_cast<float> (x));
-        }
-
-    return input;
-}
-
 /** The raw FFT work of one hop: one analysis transform and one forward and
     one inverse transform of the processing frame, per channel. */
 struct FftFloor
