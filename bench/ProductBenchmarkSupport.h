@@ -14,13 +14,15 @@
     measured against, and the timing of processBlock over both. */
 namespace velqo::bench
 {
-/** The raw FFT work of one hop: one analysis transform and one forward and
-    one inverse transform of the processing frame, per channel. */
+/** The raw FFT work of one hop: one forward and one inverse transform of the
+    processing frame, and one analysis transform when the set-up has a long
+    analysis window (by resolution; one by size has none), per channel. */
 struct FftFloor
 {
-    FftFloor (int frameSize, int fftSize)
+    FftFloor (int frameSize, int fftSize, bool withAnalysis)
         : analysis (fftSize), frame (frameSize),
-          analysisData (static_cast<size_t> (fftSize), 0.1f), frameData (static_cast<size_t> (frameSize), 0.1f)
+          analysisData (static_cast<size_t> (fftSize), 0.1f), frameData (static_cast<size_t> (frameSize), 0.1f),
+          analyses (withAnalysis)
     {
     }
 
@@ -28,7 +30,8 @@ struct FftFloor
     {
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            analysis.forward (analysisData.data());
+            if (analyses)
+                analysis.forward (analysisData.data());
             frame.forward (frameData.data());
             frame.inverse (frameData.data());
             juce::FloatVectorOperations::multiply (frameData.data(), 1.0f / static_cast<float> (frameData.size()), static_cast<int> (frameData.size()));
@@ -38,6 +41,7 @@ struct FftFloor
 
     velqo::dsp::fd::RealFFT analysis, frame;
     std::vector<float> analysisData, frameData;
+    bool analyses;
 };
 
 inline double secondsOf (const std::chrono::steady_clock::duration& duration)
@@ -85,7 +89,7 @@ void timeProcessBlock (benchmark::State& state, Processor& processor, double sam
     const auto chainSeconds = secondsOf (std::chrono::steady_clock::now() - started);
 
     const auto& setup = processor.getChain().getSetup();
-    FftFloor floor (setup.frameSize, setup.fftSize);
+    FftFloor floor (setup.frameSize, setup.fftSize, setup.isResolutionMode);
     const auto hops = static_cast<double> (state.iterations()) * blockSize / setup.hopSize;
     const auto floorStarted = std::chrono::steady_clock::now();
     for (int i = 0; i < static_cast<int> (hops); ++i)
