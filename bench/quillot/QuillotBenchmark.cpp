@@ -1,9 +1,5 @@
-#include "PluginProcessor.h"
-
 #include "ProductBenchmarkSupport.h"
-
-#include "core/state/Identifiers.h"
-#include "core/state/StateTree.h"
+#include "QuillotInstance.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,27 +8,7 @@ namespace
 using namespace velqo::bench;
 constexpr double mebibyte = 1024.0 * 1024.0;
 
-struct Instance
-{
-    Instance() : owner (createPluginFilter()), processor (*dynamic_cast<VELQOAudioProcessor*> (owner.get())) {}
-
-    /** Delay curves spread over the maximum, left and right apart, so that
-        every band reads another part of the memory. */
-    void setSlopedCurves()
-    {
-        auto board = processor.getOrCreateStateChild (velqo::curveBoard);
-        for (const auto& key : { velqo::curveA, velqo::curveB, velqo::curveC, velqo::curveD })
-            board.setProperty (key, "[0.0,0.05,0.5,1.2,1.0,1.9]", nullptr);
-    }
-
-    void setMaxDelay (double seconds)
-    {
-        velqo::utilities::getPluginConfiguration (processor.getStateTree()).setProperty (velqo::maxDelayTime, seconds, nullptr);
-    }
-
-    std::unique_ptr<juce::AudioProcessor> owner;
-    VELQOAudioProcessor& processor;
-};
+using Instance = QuillotInstance;
 
 /** Quillot's processBlock at 48 kHz stereo with a 2 s maximum delay and
     feedback on; range 0 is the Algorithm, range 1 the feedback type (0
