@@ -69,8 +69,6 @@ void PhaseVocoder::prepare()
 
 void PhaseVocoder::reset() noexcept
 {
-    clear();
-
     const auto& s = *setup;
     const auto frameSize = juce::jlimit (0, frames.getStride(), s.frameSize);
     const auto fftSize = juce::jlimit (0, fftFrames.getStride(), s.fftSize);
@@ -85,6 +83,9 @@ void PhaseVocoder::reset() noexcept
     fftConstants.setPartLength (fftBins);
     peaks.setPartLength (peaks.getStride());
 
+    // Nothing reads a row past its length, so only the lengths of this set-up are cleared.
+    clearRows (true);
+
     if (frameConstants.getNumChannels() > 0)
         fillConstants (frameConstants, s.frameSize, frameBins, s.hopSize);
 
@@ -94,15 +95,21 @@ void PhaseVocoder::reset() noexcept
 
 void PhaseVocoder::clear() noexcept
 {
+    clearRows (false);
+}
+
+void PhaseVocoder::clearRows (bool withinLengths) noexcept
+{
     // The analysis carries the deferred frame's phases on to its next frame.
     completeFftRows();
-    frames.clear();
-    frameData.clear();
-    frameConstants.clear();
-    fftFrames.clear();
-    fftData.clear();
-    fftConstants.clear();
-    peaks.clear();
+
+    for (auto* rows : { &frames, &frameData, &frameConstants, &fftFrames, &fftData, &fftConstants, &peaks })
+    {
+        if (withinLengths)
+            rows->clearParts();
+        else
+            rows->clear();
+    }
 
     std::fill (totalPeakCount.begin(), totalPeakCount.end(), 0);
     std::fill (fftPeakCount.begin(), fftPeakCount.end(), 0);

@@ -63,8 +63,8 @@ public:
         only when a size changes), then reset. [message thread, audio stopped] */
     void prepare();
 
-    /** Clears every row and count, sets the lengths for the current set-up and
-        fills the constant rows. [audio thread] */
+    /** Sets the lengths for the current set-up, clears every row over its
+        length and every count, and fills the constant rows. [audio thread] */
     void reset() noexcept;
 
     /** Zeroes every row and count; lengths stay. [audio thread] */
@@ -187,6 +187,8 @@ private:
     friend class SpectralAnalysis;
 
     void finishFftRows() noexcept;
+    /** Zeroes the rows, whole or over their lengths, and every count. */
+    void clearRows (bool withinLengths) noexcept;
     void forgetPartials() noexcept;
     void emptyPartialList (int channel) noexcept;
 

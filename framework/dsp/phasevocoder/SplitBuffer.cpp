@@ -26,6 +26,13 @@ void SplitBuffer::clear() noexcept
         juce::FloatVectorOperations::clear (storage.getWritePointer (channel), storage.getNumSamples());
 }
 
+void SplitBuffer::clearParts() noexcept
+{
+    for (int channel = 0; channel < storage.getNumChannels(); ++channel)
+        for (int part = 0; part < numParts; ++part)
+            juce::FloatVectorOperations::clear (getPointer (channel, part), partLength);
+}
+
 juce::dsp::AudioBlock<float> SplitBuffer::getPart (int part) noexcept
 {
     jassert (juce::isPositiveAndBelow (part, numParts));

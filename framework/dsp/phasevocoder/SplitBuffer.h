@@ -24,6 +24,9 @@ public:
     /** Zeroes every part of every channel, whatever the part length. [audio thread] */
     void clear() noexcept;
 
+    /** Zeroes every part of every channel over the part length. [audio thread] */
+    void clearParts() noexcept;
+
     /** Every channel of one part, over the current part length. [audio thread] */
     juce::dsp::AudioBlock<float> getPart (int part) noexcept;
     juce::dsp::AudioBlock<const float> getPart (int part) const noexcept;
