@@ -19,7 +19,6 @@
 namespace
 {
 using namespace velqo;
-using dsp::fd::fx::curveValueToDelayTime;
 using DelayFeedbackType = dsp::fd::fx::FeedbackType;
 
 constexpr float legacyMaxDelay = 2.0f;
@@ -64,19 +63,6 @@ VELQOAudioProcessor::VELQOAudioProcessor()
 
     auto& parameters = getParameterManager();
     curves = products::SpectralCurves::forParameters<Parameters> (parameters, products::makeFlatCurve (0.0f));
-
-    // Curve values become seconds for the maximum delay now granted.
-    curves->getSampler().setBlockProcessor ([this] (juce::dsp::AudioBlock<float>& block) {
-        const auto maxDelay = memory.getMaxDelayTime();
-
-        for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
-        {
-            auto* values = block.getChannelPointer (channel);
-
-            for (size_t i = 0; i < block.getNumSamples(); ++i)
-                values[i] = curveValueToDelayTime (values[i], maxDelay);
-        }
-    });
 
     memory.setChangeFunction ([this] (float previous, float granted) { onMaxDelayChanged (previous, granted); });
     getTransportState().tempoChanged = [this] { snapCurvesToNoteGrid(); };
@@ -503,9 +489,9 @@ void VELQOAudioProcessor::updateParameters()
 
     curves->update<Parameters> (getParameterManager());
 
-    const auto delayTimes = curves->getSampledBlock();
+    // The delay reads the curve values at its bands and turns them into seconds.
     if (delay.hasMemory())
-        delay.setDelayTimes (delayTimes);
+        delay.setDelayTimes (curves->getSampler());
 
     const auto type = getChoice (FeedbackType) == 0 ? DelayFeedbackType::percent : DelayFeedbackType::rt24;
     feedback.setFeedback (getValue (Feedback), type, isOn (FeedbackOver), delay.getDelayTimes());

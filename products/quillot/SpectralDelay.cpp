@@ -1,9 +1,14 @@
 #include "SpectralDelay.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <new>
-#include <stdexcept>
+
+#if ! (defined(__GNUC__) || defined(__clang__)) && (defined(_M_X64) || defined(_M_IX86))
+ #include <xmmintrin.h>
+#endif
 
 namespace velqo::dsp::fd::fx
 {
@@ -39,10 +44,14 @@ float roundToMicroseconds (float seconds) noexcept
 }
 
 //==============================================================================
-bool DelayMemoryServices::allocate (std::vector<float>& buffer, std::size_t numValues)
+void* DelayMemoryServices::allocate (std::size_t numBytes)
 {
-    buffer.assign (numValues, 0.0f);
-    return true;
+    return std::calloc (numBytes, 1);
+}
+
+void DelayMemoryServices::free (void* memory, std::size_t) noexcept
+{
+    std::free (memory);
 }
 
 void DelayMemoryServices::wait (int milliseconds)
@@ -65,6 +74,11 @@ SpectralDelay::SpectralDelay (const SpectralProcessingSetup& setupToUse, DelayMe
 {
 }
 
+SpectralDelay::~SpectralDelay()
+{
+    release();
+}
+
 float SpectralDelay::sanitiseLength (float seconds) noexcept
 {
     // A state or preset may carry anything here; none of it may size an allocation.
@@ -72,6 +86,59 @@ float SpectralDelay::sanitiseLength (float seconds) noexcept
         return 0.0f;
 
     return std::min (seconds, maxLength);
+}
+
+SpectralDelay::Layout SpectralDelay::layoutFor (double sampleRate, float seconds) noexcept
+{
+    const auto rowsFor = [sampleRate, seconds] (int hop) {
+        return static_cast<int> (std::ceil (sampleRate * static_cast<double> (seconds) / juce::jmax (1, hop))) + 1;
+    };
+
+    // Every set-up by resolution the rate can have, as the chain's manager makes them.
+    SpectralProcessingManager probe;
+    const auto& s = probe.getSetup();
+    const auto channels = static_cast<std::size_t> (PhaseVocoder::numChannels);
+
+    Layout layout;
+    layout.slots = static_cast<std::size_t> (juce::jmax (s.maxFftBins, s.maxFrameBins));
+    layout.words = (layout.slots + bitsPerWord - 1) / bitsPerWord;
+    std::size_t bandsPerChannel = 0;
+
+    if (sampleRate > 0.0)
+    {
+        for (int resolution = 0; resolution < static_cast<int> (probe.getFrameSizes().size()); ++resolution)
+        {
+            probe.setupByResolution (sampleRate, resolution, false);
+            const auto rows = rowsFor (s.hopSize);
+            layout.rows = juce::jmax (layout.rows, rows);
+            bandsPerChannel = juce::jmax (bandsPerChannel, static_cast<std::size_t> (rows) * static_cast<std::size_t> (s.frameBins));
+        }
+    }
+    else
+    {
+        // Not prepared yet: one row, a placeholder until the preparation allocates for its rate.
+        layout.rows = 1;
+        bandsPerChannel = layout.slots;
+    }
+
+    const auto slices = static_cast<std::size_t> (layout.rows) * channels;
+    layout.bandValues = channels * bandsPerChannel;
+
+    // Widest alignment first.
+    layout.bitsAt = 0;
+    layout.recordsAt = layout.bitsAt + slices * layout.words * sizeof (Bits);
+    layout.countsAt = layout.recordsAt + slices * layout.slots * sizeof (Record);
+    layout.bandsAt = layout.countsAt + slices * layout.words * sizeof (std::uint16_t);
+    layout.tablesAt = layout.bandsAt + layout.bandValues * sizeof (float);
+    layout.generationsAt = layout.tablesAt + 3 * channels * layout.slots * sizeof (float);
+    layout.totalBytes = layout.generationsAt + static_cast<std::size_t> (layout.rows) * sizeof (std::uint32_t);
+    return layout;
+}
+
+std::size_t SpectralDelay::getBytesFor (double sampleRate, float seconds) noexcept
+{
+    seconds = sanitiseLength (seconds);
+    return seconds > 0.0f ? layoutFor (sampleRate, seconds).totalBytes : 0;
 }
 
 float SpectralDelay::setLength (float seconds, std::atomic<bool>& abortFlag)
@@ -127,24 +194,41 @@ void SpectralDelay::sizeBuffers (float seconds)
     const std::lock_guard<std::recursive_mutex> lock (mutex);
 
     const auto fs = setup->sampleRate > 0.0 ? setup->sampleRate : 0.0;
-    const auto smallestHop = juce::jmax (1, setup->minHop > 0 ? setup->minHop : setup->minFrameSize / setup->maxOverlap);
-    const auto frames = static_cast<int> (std::ceil (fs * static_cast<double> (seconds) / smallestHop)) + 1;
-    const auto stride = static_cast<std::size_t> (juce::jmax (setup->maxFftBins, setup->maxFrameBins));
-    const auto channels = static_cast<std::size_t> (PhaseVocoder::numChannels);
-    const auto ringValues = static_cast<std::size_t> (frames) * channels * stride;
+    const auto layout = layoutFor (fs, seconds);
+    auto* const data = services->allocate (layout.totalBytes);
 
-    for (auto* ring : { &amplitudeRing, &frequencyRing, &phaseRing, &bandRing })
-        if (! services->allocate (*ring, ringValues))
-            throw std::bad_alloc();
-
-    if (! services->allocate (delayTimes, channels * stride))
+    if (data == nullptr)
         throw std::bad_alloc();
 
+    const auto channels = static_cast<std::size_t> (PhaseVocoder::numChannels);
+    auto* const start = static_cast<std::byte*> (data);
+    const auto at = [start] (std::size_t offset) { return start + offset; };
+
+    block = { data, layout.totalBytes };
+    heldBytes.store (layout.totalBytes, std::memory_order_release);
+    slotBits = reinterpret_cast<Bits*> (at (layout.bitsAt));
+    records = reinterpret_cast<Record*> (at (layout.recordsAt));
+    recordsBefore = reinterpret_cast<std::uint16_t*> (at (layout.countsAt));
+    bandValues = reinterpret_cast<float*> (at (layout.bandsAt));
+    delayTimes = reinterpret_cast<float*> (at (layout.tablesAt));
+    curveValues = delayTimes + channels * layout.slots;
+    bandFrames = reinterpret_cast<int*> (curveValues + channels * layout.slots);
+    rowGenerations = reinterpret_cast<std::uint32_t*> (at (layout.generationsAt));
+    tableChannels = { delayTimes, delayTimes + layout.slots };
+
     numChannels = PhaseVocoder::numChannels;
-    capacityFrames = frames;
-    rowStride = stride;
+    capacityRows = layout.rows;
+    slotsPerRow = layout.slots;
+    wordsPerRow = layout.words;
+    bandCapacity = layout.bandValues;
     allocatedSampleRate = fs;
-    tableChannels = { delayTimes.data(), delayTimes.data() + stride };
+
+    // The only part written now: no row is of the first generation. A row is
+    // read only once written in the current one.
+    std::fill_n (rowGenerations, capacityRows, 0u);
+    generation = 1;
+    curveValuesKnown = false;
+    bandFramesKnown = false;
     ringLength = 0;
     writeIndex = 0;
     length.store (seconds, std::memory_order_release);
@@ -155,22 +239,25 @@ void SpectralDelay::release() noexcept
     const std::lock_guard<std::recursive_mutex> lock (mutex);
 
     length.store (0.0f, std::memory_order_release);
+    heldBytes.store (0, std::memory_order_release);
     numChannels = 0;
-    capacityFrames = 0;
+    capacityRows = 0;
+    bandCapacity = 0;
     ringLength = 0;
     writeIndex = 0;
     numBands = 0;
+
+    if (block.data != nullptr)
+        services->free (block.data, block.bytes);
+
+    block = {};
+    slotBits = nullptr;
+    records = nullptr;
+    recordsBefore = nullptr;
+    bandValues = delayTimes = curveValues = nullptr;
+    bandFrames = nullptr;
+    rowGenerations = nullptr;
     tableChannels = {};
-
-    for (auto* buffer : { &amplitudeRing, &frequencyRing, &phaseRing, &bandRing, &delayTimes })
-        std::vector<float>().swap (*buffer);
-}
-
-std::size_t SpectralDelay::getAllocatedBytes() const noexcept
-{
-    return (amplitudeRing.capacity() + frequencyRing.capacity() + phaseRing.capacity() + bandRing.capacity()
-            + delayTimes.capacity())
-           * sizeof (float);
 }
 
 //==============================================================================
@@ -178,7 +265,7 @@ void SpectralDelay::prepare() noexcept
 {
     const auto seconds = getLength();
 
-    if (! (seconds > 0.0f) || capacityFrames < 1)
+    if (! (seconds > 0.0f) || capacityRows < 1)
         return;
 
     const auto& s = *setup;
@@ -186,23 +273,32 @@ void SpectralDelay::prepare() noexcept
     const auto fs = s.sampleRate > 0.0 ? s.sampleRate : allocatedSampleRate;
 
     framesPerSecond = fs / hop;
-    ringLength = juce::jlimit (1, capacityFrames, static_cast<int> (std::ceil (fs * static_cast<double> (seconds) / hop)) + 1);
+    numBands = juce::jlimit (1, static_cast<int> (slotsPerRow), s.frameBins);
+    binsPerBand = juce::jmax (1, static_cast<int> (slotsPerRow) / numBands);
+
+    // Rows for this hop, as far as the memory holds them.
+    const auto wanted = static_cast<int> (std::ceil (fs * static_cast<double> (seconds) / hop)) + 1;
+    const auto fitting = static_cast<int> (std::min (static_cast<std::size_t> (capacityRows),
+                                                     bandCapacity / (static_cast<std::size_t> (numChannels) * static_cast<std::size_t> (numBands))));
+    ringLength = fitting < 1 ? 0 : juce::jlimit (1, fitting, wanted);
     readOffset = s.resolutionFlag ? s.fftSize / hop : 0;
     minimumDelay = fs > 0.0 ? static_cast<float> ((s.resolutionFlag ? s.fftSize : hop) / fs) : 0.0f;
-    numBands = juce::jlimit (1, static_cast<int> (rowStride), s.frameBins);
-    binsPerBand = juce::jmax (1, static_cast<int> (rowStride) / numBands);
 
     clear();
-    std::fill (delayTimes.begin(), delayTimes.end(), 0.0f);
+    std::fill_n (delayTimes, static_cast<std::size_t> (numChannels) * slotsPerRow, 0.0f);
+    curveValuesKnown = false;
+    bandFramesKnown = false;
 }
 
 void SpectralDelay::clear() noexcept
 {
-    // Rows past the ring length are never read.
-    const auto used = static_cast<std::size_t> (ringLength) * static_cast<std::size_t> (numChannels) * rowStride;
-
-    for (auto* ring : { &amplitudeRing, &frequencyRing, &phaseRing, &bandRing })
-        std::fill (ring->begin(), ring->begin() + static_cast<std::ptrdiff_t> (std::min (used, ring->size())), 0.0f);
+    // A row written in an earlier generation reads as empty. Once in 2^32
+    // clears the count starts again, and so must every row's.
+    if (rowGenerations != nullptr && ++generation == 0)
+    {
+        std::fill_n (rowGenerations, capacityRows, 0u);
+        generation = 1;
+    }
 
     writeIndex = 0;
 }
@@ -222,76 +318,183 @@ int SpectralDelay::getDelayFrames (float seconds) const noexcept
     return d - readOffset;
 }
 
-FrameRows readFrameRows (PhaseVocoder& frame, int numChannels, std::size_t stride) noexcept
+//==============================================================================
+namespace
 {
-    FrameRows rows;
-    rows.amplitudes = frame.getPeakAmplitudes();
-    rows.frequencies = frame.getPeakFrequencies();
-    rows.phases = frame.getPeakPhases();
-    rows.residual = frame.getResidual();
-    rows.channels = juce::jmin (numChannels, static_cast<int> (rows.amplitudes.getNumChannels()),
-                                static_cast<int> (rows.residual.getNumChannels()));
-    rows.bins = juce::jmin (static_cast<int> (stride), static_cast<int> (rows.amplitudes.getNumSamples()));
-    return rows;
+/** How many bands ahead the records are asked for. */
+constexpr int prefetchBands = 4;
+
+/** Asks for the cache line of `address` ahead of its use. */
+inline void prefetch (const void* address) noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch (address);
+#elif defined(_M_X64) || defined(_M_IX86)
+    _mm_prefetch (static_cast<const char*> (address), _MM_HINT_T0);
+#else
+    juce::ignoreUnused (address);
+#endif
+}
+
+/** The lowest `count` bits set (0 .. 64). */
+std::uint64_t lowBits (int count) noexcept
+{
+    return count >= 64 ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << count) - 1;
+}
+} // namespace
+
+void SpectralDelay::writeRow (PhaseVocoder& frame, int bins) noexcept
+{
+    auto residual = frame.getResidual();
+    const auto bandsGiven = juce::jmin (static_cast<std::size_t> (numBands), residual.getNumSamples());
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto* const amplitude = frame.getPartialAmplitudes (c);
+        const auto* const frequency = frame.getPartialFrequencies (c);
+        const auto* const phase = frame.getPeakPhases().getChannelPointer (static_cast<size_t> (c));
+        auto* const bits = rowOf (slotBits, writeIndex, c, wordsPerRow);
+        auto* const before = rowOf (recordsBefore, writeIndex, c, wordsPerRow);
+        auto* const out = rowOf (records, writeIndex, c, slotsPerRow);
+
+        // The frame's list holds every slot that sounds, in any order; the
+        // bits put them in slot order.
+        int listed = 0;
+        const auto* const slots = frame.getPartialSlots (c, listed);
+        std::fill_n (bits, wordsPerRow, Bits { 0 });
+
+        for (int i = 0; i < listed; ++i)
+        {
+            const auto k = slots[i];
+
+            if (k < bins && amplitude[k] > 0.0f)
+                bits[k / bitsPerWord] |= Bits { 1 } << (k % bitsPerWord);
+        }
+
+        std::uint16_t count = 0;
+
+        for (std::size_t w = 0; w < wordsPerRow; ++w)
+        {
+            before[w] = count;
+
+            for (auto word = bits[w]; word != 0; word &= word - 1)
+            {
+                const auto k = static_cast<int> (w) * bitsPerWord + std::countr_zero (word);
+                out[count++] = { amplitude[k], frequency[k], phase[k] };
+            }
+        }
+
+        auto* const bands = rowOf (bandValues, writeIndex, c, static_cast<std::size_t> (numBands));
+        std::copy_n (residual.getChannelPointer (static_cast<size_t> (c)), bandsGiven, bands);
+        std::fill (bands + bandsGiven, bands + numBands, 0.0f);
+    }
+
+    rowGenerations[writeIndex] = generation;
+}
+
+void SpectralDelay::readBand (PhaseVocoder& frame, float* phase, int channel, int row, int first, int last) const noexcept
+{
+    const auto* const bits = rowOf (slotBits, row, channel, wordsPerRow);
+    const auto* const before = rowOf (recordsBefore, row, channel, wordsPerRow);
+    const auto* const stored = rowOf (records, row, channel, slotsPerRow);
+
+    // Entered in slot order, so the frame keeps a list in the order a scan would give.
+    for (auto k = first; k < last;)
+    {
+        const auto w = static_cast<std::size_t> (k / bitsPerWord);
+        const auto offset = k % bitsPerWord;
+        const auto span = juce::jmin (last - k, bitsPerWord - offset);
+        auto index = before[w] + std::popcount (bits[w] & lowBits (offset));
+
+        for (auto word = (bits[w] >> offset) & lowBits (span); word != 0; word &= word - 1)
+        {
+            const auto slot = k + std::countr_zero (word);
+            const auto& record = stored[index++];
+            frame.enterPeak (channel, slot, record.amplitude, record.frequency);
+            phase[slot] = record.phase;
+        }
+
+        k += span;
+    }
+}
+
+void SpectralDelay::prefetchBand (int channel, int row, int first) const noexcept
+{
+    const auto w = static_cast<std::size_t> (first / bitsPerWord);
+    const auto* const before = rowOf (recordsBefore, row, channel, wordsPerRow);
+    prefetch (rowOf (slotBits, row, channel, wordsPerRow) + w);
+    prefetch (rowOf (records, row, channel, slotsPerRow) + before[w]);
+}
+
+void SpectralDelay::updateBandFrames() noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto* const times = delayTimes + static_cast<std::size_t> (c) * slotsPerRow;
+        auto* const frames = bandFrames + static_cast<std::size_t> (c) * slotsPerRow;
+
+        for (int b = 0; b < numBands; ++b)
+            frames[b] = getDelayFrames (times[b]);
+    }
+
+    bandFramesKnown = true;
 }
 
 void SpectralDelay::process (PhaseVocoder& frame) noexcept
 {
-    if (! hasMemory() || ringLength < 1)
-        return;
+    auto residual = frame.getResidual();
+    auto phases = frame.getPeakPhases();
 
-    auto [amplitudes, frequencies, phases, residual, channels, bins] = readFrameRows (frame, numChannels, rowStride);
-    const auto bands = juce::jmin (numBands, static_cast<int> (residual.getNumSamples()));
-    const auto bandValues = static_cast<size_t> (residual.getNumSamples());
-    const auto binBytes = static_cast<size_t> (bins);
-
-    for (int c = 0; c < channels; ++c)
+    if (! hasMemory() || ringLength < 1 || static_cast<int> (phases.getNumChannels()) < numChannels
+        || static_cast<int> (residual.getNumChannels()) < numChannels)
     {
-        const auto index = static_cast<size_t> (c);
-        std::copy_n (amplitudes.getChannelPointer (index), binBytes, ringRow (amplitudeRing, writeIndex, c));
-        std::copy_n (frequencies.getChannelPointer (index), binBytes, ringRow (frequencyRing, writeIndex, c));
-        std::copy_n (phases.getChannelPointer (index), binBytes, ringRow (phaseRing, writeIndex, c));
-        std::copy_n (residual.getChannelPointer (index), std::min (bandValues, rowStride), ringRow (bandRing, writeIndex, c));
-
-        std::fill_n (amplitudes.getChannelPointer (index), binBytes, 0.0f);
-        std::fill_n (residual.getChannelPointer (index), bandValues, 0.0f);
+        // The frame goes on as it came; its partials are found again by slot,
+        // the order they have after a delay.
+        frame.getPeakAmplitudes();
+        return;
     }
 
-    for (int c = 0; c < channels; ++c)
+    if (! bandFramesKnown)
+        updateBandFrames();
+
+    const auto bins = juce::jmin (static_cast<int> (slotsPerRow), frame.getNumPeakSlots());
+    const auto bands = juce::jmin (numBands, static_cast<int> (residual.getNumSamples()));
+
+    writeRow (frame, bins);
+
+    frame.clearPeaks();
+    residual.clear();
+
+    for (int c = 0; c < numChannels; ++c)
     {
         const auto index = static_cast<size_t> (c);
-        auto* const amplitude = amplitudes.getChannelPointer (index);
-        auto* const frequency = frequencies.getChannelPointer (index);
         auto* const phase = phases.getChannelPointer (index);
         auto* const band = residual.getChannelPointer (index);
-        const auto* const times = delayTimes.data() + index * rowStride;
+        const auto* const frames = bandFrames + index * slotsPerRow;
+
+        const auto rowBehind = [this] (int behind) {
+            // behind lies in 0 .. ringLength - 1.
+            return writeIndex >= behind ? writeIndex - behind : writeIndex - behind + ringLength;
+        };
 
         for (int b = 0; b < bands; ++b)
         {
-            const auto behind = getDelayFrames (times[b]);
+            // The rows lie far apart in memory: ask for a later band's records ahead of time.
+            if (b + prefetchBands < bands && frames[b + prefetchBands] >= 0)
+                prefetchBand (c, rowBehind (frames[b + prefetchBands]), (b + prefetchBands) * binsPerBand);
+
+            const auto behind = frames[b];
 
             if (behind < 0)
                 continue;
 
-            const auto row = (writeIndex - behind + ringLength) % ringLength;
-            const auto* const ringAmplitude = ringRow (amplitudeRing, row, c);
-            const auto* const ringFrequency = ringRow (frequencyRing, row, c);
-            const auto* const ringPhase = ringRow (phaseRing, row, c);
+            const auto row = rowBehind (behind);
 
-            band[b] = ringRow (bandRing, row, c)[b];
+            if (rowGenerations[row] != generation)
+                continue;
 
-            const auto first = b * binsPerBand;
-            const auto last = juce::jmin (bins, first + binsPerBand);
-
-            for (int k = first; k < last; ++k)
-            {
-                if (ringAmplitude[k] > 0.0f)
-                {
-                    amplitude[k] = ringAmplitude[k];
-                    frequency[k] = ringFrequency[k];
-                    phase[k] = ringPhase[k];
-                }
-            }
+            band[b] = rowOf (bandValues, row, c, static_cast<std::size_t> (numBands))[b];
+            readBand (frame, phase, c, row, b * binsPerBand, juce::jmin (bins, (b + 1) * binsPerBand));
         }
     }
 
@@ -312,16 +515,51 @@ void SpectralDelay::setDelayTimes (const juce::dsp::AudioBlock<const float>& sec
     if (entries < 1)
         return;
 
+    curveValuesKnown = false;
+    bandFramesKnown = false;
+
     for (int c = 0; c < channels; ++c)
     {
         const auto* const source = seconds.getChannelPointer (static_cast<size_t> (c));
-        auto* const table = delayTimes.data() + static_cast<size_t> (c) * rowStride;
+        auto* const table = delayTimes + static_cast<size_t> (c) * slotsPerRow;
         for (int b = 0; b < numBands; ++b)
         {
             const auto t = source[static_cast<juce::int64> (b) * entries / numBands];
             table[b] = t > 0.0f ? std::min (t, maxDelay) : 0.0f;
         }
     }
+}
+
+void SpectralDelay::setDelayTimes (const CurveSampler& curves) noexcept
+{
+    const auto maxDelay = getLength();
+
+    if (! (maxDelay > 0.0f) || numBands < 1 || ! curves.isPrepared())
+        return;
+
+    const auto channels = juce::jmin (numChannels, CurveSampler::numChannels);
+
+    for (int c = 0; c < channels; ++c)
+    {
+        auto* const table = delayTimes + static_cast<size_t> (c) * slotsPerRow;
+        auto* const known = curveValues + static_cast<size_t> (c) * slotsPerRow;
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            const auto y = curves.getSampledValue (c, static_cast<int> (static_cast<juce::int64> (b) * CurveSampler::numPoints / numBands));
+
+            // Most blocks bring the same curves again.
+            if (curveValuesKnown && y == known[b])
+                continue;
+
+            known[b] = y;
+            const auto t = curveValueToDelayTime (y, maxDelay);
+            table[b] = t > 0.0f ? std::min (t, maxDelay) : 0.0f;
+            bandFramesKnown = false;
+        }
+    }
+
+    curveValuesKnown = true;
 }
 
 juce::dsp::AudioBlock<const float> SpectralDelay::getDelayTimes() const noexcept
@@ -337,6 +575,9 @@ float* SpectralDelay::getDelayTimes (int channel) noexcept
     if (! hasMemory() || ! juce::isPositiveAndBelow (channel, numChannels))
         return nullptr;
 
-    return delayTimes.data() + static_cast<size_t> (channel) * rowStride;
+    // Written by other means: the next curves convert every point again.
+    curveValuesKnown = false;
+    bandFramesKnown = false;
+    return delayTimes + static_cast<size_t> (channel) * slotsPerRow;
 }
 } // namespace velqo::dsp::fd::fx

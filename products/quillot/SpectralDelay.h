@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/curves/CurveSampler.h"
 #include "dsp/phasevocoder/PhaseVocoder.h"
 #include "dsp/spectral/SpectralProcessingManager.h"
 
@@ -8,8 +9,8 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
-#include <vector>
 
 namespace velqo::dsp::fd::fx
 {
@@ -23,27 +24,6 @@ float delayTimeToCurveValue (float seconds, float maxDelay) noexcept;
 float roundToMicroseconds (float seconds) noexcept;
 
 //==============================================================================
-/** A frame's peak planes and bands as the delay and the feedback copy them,
-    with the channels and bins that fit memory of `numChannels` rows of
-    `stride` values. */
-struct FrameRows
-{
-    juce::dsp::AudioBlock<float> amplitudes, frequencies, phases, residual;
-    int channels = 0, bins = 0;
-};
-
-/** Reads the planes in the order the frame fills them. [audio thread] */
-FrameRows readFrameRows (PhaseVocoder& frame, int numChannels, std::size_t stride) noexcept;
-
-/** Row `row`, channel `channel` of memory laid out as rows of `numChannels` x
-    `stride` values. [audio thread] */
-inline float* rowOf (std::vector<float>& memory, int row, int channel, int numChannels, std::size_t stride) noexcept
-{
-    return memory.data() + (static_cast<std::size_t> (row) * static_cast<std::size_t> (numChannels)
-                            + static_cast<std::size_t> (channel)) * stride;
-}
-
-//==============================================================================
 /** Where the delay's memory and the probe loop's pauses come from. The
     default takes memory from the heap and sleeps; tests put in one that
     counts, fails or takes its time. */
@@ -52,9 +32,14 @@ class DelayMemoryServices
 public:
     virtual ~DelayMemoryServices() = default;
 
-    /** Makes `buffer` hold `numValues` zeros. False (or std::bad_alloc) when
-        the memory cannot be had. [the allocating thread] */
-    virtual bool allocate (std::vector<float>& buffer, std::size_t numValues);
+    /** `numBytes` of memory that reads as zeros, or nullptr (or
+        std::bad_alloc) when it cannot be had. Nothing is written here: a
+        block this large comes as pages the system zeroes when they are first
+        touched, so memory never used costs no time. [the allocating thread] */
+    virtual void* allocate (std::size_t numBytes);
+
+    /** Gives back what allocate returned. [the allocating thread] */
+    virtual void free (void* memory, std::size_t numBytes) noexcept;
 
     /** Returns once the millisecond counter has advanced by `milliseconds`. [the allocating thread] */
     virtual void wait (int milliseconds);
@@ -72,11 +57,22 @@ public:
     Each hop the frame is written into a ring of past frames and replaced, band
     by band, with the frame stored that band's delay ago.
 
-    The memory is sized for the set-up's smallest hop (16 samples), so a change
-    of resolution or of zero-latency mode never allocates: prepare only picks
-    the ring length for the running hop. setLength allocates and releases under
-    the delay's own mutex while audio processing is suspended; everything else
-    runs on the audio thread without allocating or locking. */
+    A ring row holds per channel the frame's partials only, in slot order,
+    one record of the three values each, with a bit per slot that says which
+    slots they are, so that a band reads one contiguous run of records; and
+    the band values, packed at the running band count. A row holds room for
+    every slot, but only what a frame fills is ever written, and so ever
+    touched. The rows are as many as the smallest hop a set-up by resolution
+    has at the sample rate needs, so a change of resolution or of zero-latency
+    mode never allocates: prepare only picks the ring length for the running
+    hop.
+
+    Emptying the ring is logical: every row carries the generation it was
+    written in, and a row of an older generation reads as empty. Kill, the
+    bypass reset and a new set-up therefore cost the same whatever the length.
+    setLength allocates and releases under the delay's own mutex while audio
+    processing is suspended; everything else runs on the audio thread without
+    allocating or locking. */
 class SpectralDelay
 {
 public:
@@ -87,12 +83,20 @@ public:
     explicit SpectralDelay (const SpectralProcessingSetup& setupToUse,
                             DelayMemoryServices& servicesToUse = DelayMemoryServices::getDefault()) noexcept;
 
+    ~SpectralDelay();
+
     SpectralDelay (const SpectralDelay&) = delete;
     SpectralDelay& operator= (const SpectralDelay&) = delete;
 
     /** A length the delay may be asked for: 0 for anything negative or not
         finite, at most maxLength. [any thread] */
     static float sanitiseLength (float seconds) noexcept;
+
+    /** The bytes a length takes at a sample rate: rows for the smallest hop
+        of a set-up by resolution there with room for every slot, the band
+        values for the largest bands x rows, the per-band tables and the row
+        generations. [any thread] */
+    static std::size_t getBytesFor (double sampleRate, float seconds) noexcept;
 
     /** Releases the memory (0) or runs the probe loop for the sanitised
         length, then prepare. The probe loop allocates the whole length, waits
@@ -111,24 +115,32 @@ public:
         Nothing while no memory is held. [audio thread, or with audio suspended] */
     void prepare() noexcept;
 
-    /** Stores the frame and replaces its content with the delayed bands. Once
-        per hop; nothing while no memory is held. [audio thread] */
+    /** Stores the frame and replaces its content with the delayed bands,
+        entering the delayed partials in slot order so that the frame knows
+        them. Once per hop; without memory the frame passes unchanged. [audio thread] */
     void process (PhaseVocoder& frame) noexcept;
 
-    /** Empties the rings; the write index goes back to 0 and the memory stays. [audio thread] */
+    /** Empties the rings; the write index goes back to 0 and the memory stays.
+        Takes the same time whatever the length. [audio thread] */
     void clear() noexcept;
 
-    /** Fills the delay-time table from per-channel times in seconds (the curve
-        sampler's block after its value conversion): band b takes entry
-        b x entries / bands, a block of one entry per band is copied as it is.
-        Times are limited to 0..L (anything not a number counts as 0). Nothing
-        while no memory is held. Once per block. [audio thread] */
+    /** Fills the delay-time table from per-channel times in seconds: band b
+        takes entry b x entries / bands, a block of one entry per band is
+        copied as it is. Times are limited to 0..L (anything not a number
+        counts as 0). Nothing while no memory is held. [audio thread] */
     void setDelayTimes (const juce::dsp::AudioBlock<const float>& seconds) noexcept;
+
+    /** The same from the sampled delay curves (curve values, channel 0 the
+        delay curve, channel 1 the spread), read only at the points the bands
+        take: only the points whose curve value changed since the last block
+        are converted to seconds again. Once per block. [audio thread] */
+    void setDelayTimes (const CurveSampler& curves) noexcept;
 
     /** The delay-time table: channels x bands seconds (empty without memory). [audio thread] */
     juce::dsp::AudioBlock<const float> getDelayTimes() const noexcept;
 
-    /** Writable table, for filling it by other means. [audio thread] */
+    /** Writable table, for filling it by other means; what is written
+        counts from the next process. [audio thread] */
     float* getDelayTimes (int channel) noexcept;
 
     //==============================================================================
@@ -136,10 +148,10 @@ public:
     float getLength() const noexcept { return length.load (std::memory_order_acquire); }
     bool hasMemory() const noexcept { return getLength() > 0.0f; }
 
-    /** The frames the memory was allocated for (0 without memory). */
-    int getCapacityFrames() const noexcept { return capacityFrames; }
-    /** The bytes of the five buffers. */
-    std::size_t getAllocatedBytes() const noexcept;
+    /** The rows the memory was allocated for (0 without memory). */
+    int getCapacityFrames() const noexcept { return capacityRows; }
+    /** The bytes held. [any thread] */
+    std::size_t getAllocatedBytes() const noexcept { return heldBytes.load (std::memory_order_acquire); }
 
     int getNumChannels() const noexcept { return numChannels; }
     int getRingLength() const noexcept { return ringLength; }
@@ -154,20 +166,57 @@ public:
     int getDelayFrames (float seconds) const noexcept;
 
 private:
+    /** A partial of a stored frame. */
+    struct Record
+    {
+        float amplitude, frequency, phase;
+    };
+
+    using Bits = std::uint64_t;
+    static constexpr int bitsPerWord = 64;
+
+    /** Where each part of the memory for a length at a rate lies, in bytes from its start. */
+    struct Layout
+    {
+        int rows = 0;
+        std::size_t slots = 0, words = 0, bandValues = 0;
+        std::size_t bitsAt = 0, recordsAt = 0, countsAt = 0, bandsAt = 0, tablesAt = 0, generationsAt = 0, totalBytes = 0;
+    };
+
+    struct Block
+    {
+        void* data = nullptr;
+        std::size_t bytes = 0;
+    };
+
+    static Layout layoutFor (double sampleRate, float seconds) noexcept;
+
     void allocate (float seconds, std::atomic<bool>& abortFlag);
     void sizeBuffers (float seconds);
     void release() noexcept;
+    void writeRow (PhaseVocoder& frame, int bins) noexcept;
+    void readBand (PhaseVocoder& frame, float* phase, int channel, int row, int first, int last) const noexcept;
+    void prefetchBand (int channel, int row, int first) const noexcept;
+    void updateBandFrames() noexcept;
 
-    float* ringRow (std::vector<float>& ring, int row, int channel) noexcept { return rowOf (ring, row, channel, numChannels, rowStride); }
+    /** Row `row` of channel `channel` in a part laid out as rows of channels x `size` values. */
+    template <typename Value>
+    Value* rowOf (Value* part, int row, int channel, std::size_t size) const noexcept
+    {
+        return part + (static_cast<std::size_t> (row) * static_cast<std::size_t> (numChannels) + static_cast<std::size_t> (channel)) * size;
+    }
 
     const SpectralProcessingSetup* setup;
     DelayMemoryServices* services;
     std::recursive_mutex mutex;
 
     std::atomic<float> length { 0.0f };
+    std::atomic<std::size_t> heldBytes { 0 };
     int numChannels = 0;
-    int capacityFrames = 0;
-    std::size_t rowStride = 0;
+    int capacityRows = 0;
+    std::size_t slotsPerRow = 0;
+    std::size_t wordsPerRow = 0;
+    std::size_t bandCapacity = 0;
     double allocatedSampleRate = 0.0;
 
     int ringLength = 0;
@@ -177,10 +226,23 @@ private:
     int binsPerBand = 0;
     float minimumDelay = 0.0f;
     double framesPerSecond = 0.0;
+    std::uint32_t generation = 1;
+    bool curveValuesKnown = false;
+    bool bandFramesKnown = false;
 
+    // One block. Per row and channel: a bit per slot, the records of the set
+    // bits in slot order, the records before each word of bits, the band
+    // values. Per channel and band: the delay time, the curve value it came
+    // from and the frames it lies behind. Per row: its generation.
+    Block block;
+    Bits* slotBits = nullptr;
+    Record* records = nullptr;
+    std::uint16_t* recordsBefore = nullptr;
+    float* bandValues = nullptr;
+    float* delayTimes = nullptr;
+    float* curveValues = nullptr;
+    int* bandFrames = nullptr;
+    std::uint32_t* rowGenerations = nullptr;
     std::array<const float*, PhaseVocoder::numChannels> tableChannels {};
-
-    // Rings of capacityFrames x channels x rowStride values; the table of channels x rowStride seconds.
-    std::vector<float> amplitudeRing, frequencyRing, phaseRing, bandRing, delayTimes;
 };
 } // namespace velqo::dsp::fd::fx

@@ -36,14 +36,15 @@ void SpectralFeedback::prepare()
     stride = static_cast<std::size_t> (juce::jmax (s.maxFftBins, s.maxFrameBins));
     maxRingLength = juce::jmax (1, s.maxOverlap);
 
-    const auto storeValues = static_cast<std::size_t> (maxRingLength) * static_cast<std::size_t> (numChannels) * stride;
-    const auto tableValues = static_cast<std::size_t> (numChannels) * stride;
+    const auto rows = static_cast<std::size_t> (maxRingLength) * static_cast<std::size_t> (numChannels);
 
-    for (auto* buffer : { &amplitudeStore, &frequencyStore, &phaseStore, &bandStore })
-        buffer->assign (storeValues, 0.0f);
-
-    bandGains.assign (tableValues, 0.0f);
-    binGains.assign (tableValues, 0.0f);
+    partialStore.assign (rows * stride, StoredPartial {});
+    partialCounts.assign (rows, 0);
+    bandStore.assign (rows * stride, 0.0f);
+    rowStored.assign (static_cast<std::size_t> (maxRingLength), 0);
+    bandGains.assign (static_cast<std::size_t> (numChannels) * stride, 0.0f);
+    fedBands.assign (stride, 0);
+    slotBands.assign (stride, 0);
 
     clear();
 }
@@ -54,19 +55,22 @@ void SpectralFeedback::clear() noexcept
 
     clearStores();
     std::fill (bandGains.begin(), bandGains.end(), 0.0f);
-    std::fill (binGains.begin(), binGains.end(), 0.0f);
 
     ring = s.resolutionFlag;
     ringLength = ring ? juce::jlimit (1, juce::jmax (1, maxRingLength), s.hopSize > 0 ? s.fftSize / s.hopSize : 1) : 1;
     numBands = juce::jlimit (1, juce::jmax (1, static_cast<int> (stride)), s.frameBins);
     binsPerBand = juce::jmax (1, static_cast<int> (stride) / numBands);
+
+    // Looked up rather than divided for every fed-back partial.
+    for (std::size_t first = 0, band = 0; first < slotBands.size(); first += static_cast<std::size_t> (binsPerBand), ++band)
+        std::fill_n (slotBands.begin() + static_cast<std::ptrdiff_t> (first),
+                     std::min (static_cast<std::size_t> (binsPerBand), slotBands.size() - first), static_cast<std::uint16_t> (band));
 }
 
 void SpectralFeedback::clearStores() noexcept
 {
-    for (auto* buffer : { &amplitudeStore, &frequencyStore, &phaseStore, &bandStore })
-        std::fill (buffer->begin(), buffer->end(), 0.0f);
-
+    // A row that holds no stored frame reads as an empty one.
+    std::fill (rowStored.begin(), rowStored.end(), static_cast<unsigned char> (0));
     ringIndex = 0;
 }
 
@@ -84,7 +88,6 @@ void SpectralFeedback::setDecay (float decibelsPerSecond, const juce::dsp::Audio
     if (! (decibelsPerSecond > silentDecay) || ! std::isfinite (decibelsPerSecond) || numChannels == 0)
     {
         std::fill (bandGains.begin(), bandGains.end(), 0.0f);
-        std::fill (binGains.begin(), binGains.end(), 0.0f);
         return;
     }
 
@@ -103,11 +106,7 @@ void SpectralFeedback::setDecay (float decibelsPerSecond, const juce::dsp::Audio
         for (int b = 0; b < numBands; ++b)
         {
             const auto t = source != nullptr && b < times ? source[b] : 0.0f;
-            const auto bandGain = t >= hopSeconds && t > 0.0f ? std::exp2 (log2GainPerSecond * t) : 0.0f;
-
-            bandGains[index (c, b)] = bandGain;
-            std::fill_n (binGains.begin() + static_cast<std::ptrdiff_t> (index (c, b * binsPerBand)),
-                         binsPerBand, bandGain);
+            bandGains[index (c, b)] = t >= hopSeconds && t > 0.0f ? std::exp2 (log2GainPerSecond * t) : 0.0f;
         }
     }
 }
@@ -153,81 +152,73 @@ void SpectralFeedback::mix (PhaseVocoder& frame) noexcept
     if (numChannels == 0)
         return;
 
-    auto [amplitudes, frequencies, phases, residual, channels, bins] = readFrameRows (frame, numChannels, stride);
+    auto residual = frame.getResidual();
+    auto phases = frame.getPeakPhases();
+    const auto channels = juce::jmin (numChannels, static_cast<int> (phases.getNumChannels()), static_cast<int> (residual.getNumChannels()));
     const auto bands = juce::jmin (numBands, static_cast<int> (residual.getNumSamples()));
+    const auto bins = juce::jmin (static_cast<int> (stride), frame.getNumPeakSlots());
     const auto row = ring ? ringIndex : 0;
-
-    // Scale the source in place and drop what falls below the floor; the store
-    // overwrites this row before it is read again.
-    for (int c = 0; c < channels; ++c)
-    {
-        auto* const amplitude = storeRow (amplitudeStore, row, c);
-        auto* const band = storeRow (bandStore, row, c);
-
-        if (perBand)
-        {
-            const auto* const binGain = binGains.data() + index (c, 0);
-            const auto* const bandGain = bandGains.data() + index (c, 0);
-
-            for (int k = 0; k < bins; ++k)
-                amplitude[k] = gated (amplitude[k] * binGain[k]);
-
-            for (int b = 0; b < bands; ++b)
-                band[b] = gated (band[b] * bandGain[b]);
-        }
-        else
-        {
-            for (int k = 0; k < bins; ++k)
-                amplitude[k] = gated (amplitude[k] * gain);
-
-            for (int b = 0; b < bands; ++b)
-                band[b] = gated (band[b] * gain);
-        }
-    }
+    const auto stored = rowStored[static_cast<std::size_t> (row)] != 0;
 
     // Band position in floating point: integer division would put every band but the last at 0.
     const auto lastBand = static_cast<float> (juce::jmax (1, bands - 1));
 
+    for (int b = 0; b < bands; ++b)
+    {
+        const auto p = bands > 1 ? static_cast<float> (b) / lastBand : 0.0f;
+        fedBands[static_cast<std::size_t> (b)] = p < lowerEdge || p > upperEdge ? 0 : 1;
+    }
+
     for (int c = 0; c < channels; ++c)
     {
+        // The stored frame is scaled by the gains of the channel it was stored
+        // from and dropped where that falls to the floor; each stored channel
+        // goes to one channel of the frame.
         const auto s = crossFeed ? (c + 1) % channels : c;
-        const auto* const sourceAmplitude = storeRow (amplitudeStore, row, s);
-        const auto* const sourceFrequency = storeRow (frequencyStore, row, s);
-        const auto* const sourcePhase = storeRow (phaseStore, row, s);
-        const auto* const sourceBand = storeRow (bandStore, row, s);
-
-        auto* const amplitude = amplitudes.getChannelPointer (static_cast<size_t> (c));
-        auto* const frequency = frequencies.getChannelPointer (static_cast<size_t> (c));
-        auto* const phase = phases.getChannelPointer (static_cast<size_t> (c));
+        const auto source = storeIndex (row, s);
+        const auto* const gains = bandGains.data() + index (s, 0);
+        const auto gainOf = [this, gains] (int band) { return perBand ? gains[band] : gain; };
+        const auto* const sourceBand = bandStore.data() + source * stride;
         auto* const band = residual.getChannelPointer (static_cast<size_t> (c));
 
+        // Without a stored frame the bands in range still take their limit.
         for (int b = 0; b < bands; ++b)
-        {
-            const auto p = bands > 1 ? static_cast<float> (b) / lastBand : 0.0f;
+            if (fedBands[static_cast<std::size_t> (b)] != 0)
+                band[b] = limited (band[b] + (stored ? gated (sourceBand[b] * gainOf (b)) : 0.0f));
 
-            if (p < lowerEdge || p > upperEdge)
+        if (! stored)
+            continue;
+
+        const auto* const partials = partialStore.data() + source * stride;
+        auto* const amplitude = frame.getPartialAmplitudes (c);
+        auto* const phase = phases.getChannelPointer (static_cast<size_t> (c));
+
+        for (int i = 0; i < partialCounts[source]; ++i)
+        {
+            const auto& partial = partials[i];
+            const auto k = partial.slot;
+
+            if (k >= bins)
                 continue;
 
-            band[b] = limited (band[b] + sourceBand[b]);
+            const auto b = static_cast<int> (slotBands[static_cast<std::size_t> (k)]);
 
-            const auto first = b * binsPerBand;
-            const auto last = juce::jmin (bins, first + binsPerBand);
+            if (b >= bands || fedBands[static_cast<std::size_t> (b)] == 0)
+                continue;
 
-            for (int k = first; k < last; ++k)
+            const auto fed = gated (partial.amplitude * gainOf (juce::jmin (numBands - 1, b)));
+
+            if (! (fed > 0.0f))
+                continue;
+
+            if (amplitude[k] > 0.0f)
             {
-                if (! (sourceAmplitude[k] > 0.0f))
-                    continue;
-
-                if (amplitude[k] > 0.0f)
-                {
-                    amplitude[k] = limited (amplitude[k] + sourceAmplitude[k]);
-                }
-                else
-                {
-                    amplitude[k] = limited (sourceAmplitude[k]);
-                    frequency[k] = sourceFrequency[k];
-                    phase[k] = sourcePhase[k];
-                }
+                amplitude[k] = limited (amplitude[k] + fed);
+            }
+            else
+            {
+                frame.enterPeak (c, k, limited (fed), partial.frequency);
+                phase[k] = partial.phase;
             }
         }
     }
@@ -238,19 +229,38 @@ void SpectralFeedback::store (PhaseVocoder& frame) noexcept
     if (numChannels == 0)
         return;
 
-    const auto [amplitudes, frequencies, phases, residual, channels, binCount] = readFrameRows (frame, numChannels, stride);
-    const auto bins = static_cast<size_t> (binCount);
+    auto residual = frame.getResidual();
+    auto phases = frame.getPeakPhases();
+    const auto channels = juce::jmin (numChannels, static_cast<int> (phases.getNumChannels()), static_cast<int> (residual.getNumChannels()));
     const auto bands = std::min (stride, residual.getNumSamples());
     const auto row = ring ? ringIndex : 0;
 
     for (int c = 0; c < channels; ++c)
     {
-        const auto channel = static_cast<size_t> (c);
-        std::copy_n (amplitudes.getChannelPointer (channel), bins, storeRow (amplitudeStore, row, c));
-        std::copy_n (frequencies.getChannelPointer (channel), bins, storeRow (frequencyStore, row, c));
-        std::copy_n (phases.getChannelPointer (channel), bins, storeRow (phaseStore, row, c));
-        std::copy_n (residual.getChannelPointer (channel), bands, storeRow (bandStore, row, c));
+        const auto at = storeIndex (row, c);
+        auto* const partials = partialStore.data() + at * stride;
+        const auto* const amplitude = frame.getPartialAmplitudes (c);
+        const auto* const frequency = frame.getPartialFrequencies (c);
+        const auto* const phase = phases.getChannelPointer (static_cast<size_t> (c));
+
+        // Only what sounds: a silent slot is never mixed back.
+        int listed = 0;
+        const auto* const slots = frame.getPartialSlots (c, listed);
+        int count = 0;
+
+        for (int i = 0; i < listed && count < static_cast<int> (stride); ++i)
+        {
+            const auto k = slots[i];
+
+            if (amplitude[k] > 0.0f)
+                partials[count++] = { k, amplitude[k], frequency[k], phase[k] };
+        }
+
+        partialCounts[at] = count;
+        std::copy_n (residual.getChannelPointer (static_cast<size_t> (c)), bands, bandStore.data() + at * stride);
     }
+
+    rowStored[static_cast<std::size_t> (row)] = 1;
 
     if (ring)
         ringIndex = (ringIndex + 1) % ringLength;

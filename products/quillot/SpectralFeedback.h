@@ -8,6 +8,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace velqo::dsp::fd::fx
@@ -26,9 +27,12 @@ enum class FeedbackType
     crossing the channels.
 
     The frame content is the delay's: the peak table's amplitude, frequency
-    and phase rows and the residual (see SpectralDelay). Fed-back values not
-    above the floor are dropped; the mixed magnitudes are held at a ceiling,
-    so that over-feedback stays finite however long it runs.
+    and phase rows and the residual (see SpectralDelay). A stored frame keeps
+    only its partials (slot, amplitude, frequency, phase, in the frame's own
+    order) and its band values, so the mix visits the partials there are, not
+    every slot, and enters the new ones into the frame's partial list.
+    Fed-back values not above the floor are dropped; the mixed magnitudes are
+    held at a ceiling, so that over-feedback stays finite however long it runs.
 
     prepare allocates for the largest ring; everything else runs on the audio
     thread without allocating. */
@@ -50,12 +54,13 @@ public:
         gain tables, all empty; then clear. [host's prepare, audio stopped] */
     void prepare();
 
-    /** Empties the stores and both gain tables, ring index 0, and takes the
+    /** Empties the stores and the gain table, ring index 0, and takes the
         ring flag (zero-latency mode) and ring length from the set-up. After
         every change of set-up. [audio thread] */
     void clear() noexcept;
 
-    /** Empties the stores only (Kill, bypass); ring index 0. [audio thread] */
+    /** Empties the stores only (Kill, bypass); ring index 0. Takes the same
+        time whatever they held. [audio thread] */
     void clearStores() noexcept;
 
     //==============================================================================
@@ -104,15 +109,30 @@ public:
     int getRingLength() const noexcept { return ringLength; }
     int getRingIndex() const noexcept { return ringIndex; }
     float getBandGain (int channel, int band) const noexcept { return bandGains[index (channel, band)]; }
-    float getBinGain (int channel, int bin) const noexcept { return binGains[index (channel, bin)]; }
+    /** A fine bin's gain: its band's. */
+    float getBinGain (int channel, int bin) const noexcept { return getBandGain (channel, bandOf (bin)); }
 
 private:
+    /** A partial of a stored frame. */
+    struct StoredPartial
+    {
+        int slot;
+        float amplitude, frequency, phase;
+    };
+
     std::size_t index (int channel, int position) const noexcept
     {
         return static_cast<std::size_t> (channel) * stride + static_cast<std::size_t> (position);
     }
 
-    float* storeRow (std::vector<float>& buffer, int row, int channel) noexcept { return rowOf (buffer, row, channel, numChannels, stride); }
+    /** Row `row`, channel `channel` of a store laid out as rows of channels x stride. */
+    std::size_t storeIndex (int row, int channel) const noexcept
+    {
+        return static_cast<std::size_t> (row) * static_cast<std::size_t> (numChannels) + static_cast<std::size_t> (channel);
+    }
+
+    int bandOf (int bin) const noexcept { return juce::jmin (numBands - 1, bin / binsPerBand); }
+
 
     const SpectralProcessingSetup* setup;
 
@@ -132,9 +152,17 @@ private:
     int ringLength = 1;
     int ringIndex = 0;
 
-    // Stores of maxRingLength x channels x stride values; gain tables of channels x stride.
-    std::vector<float> amplitudeStore, frequencyStore, phaseStore, bandStore;
-    std::vector<float> bandGains, binGains;
+    // Per ring row and channel: up to stride partials and stride band values,
+    // the number of partials, and per row whether it holds a stored frame.
+    std::vector<StoredPartial> partialStore;
+    std::vector<int> partialCounts;
+    std::vector<float> bandStore;
+    std::vector<unsigned char> rowStored;
+
+    // The gain of every band (channels x stride), which bands are fed and the band of every slot (stride).
+    std::vector<float> bandGains;
+    std::vector<unsigned char> fedBands;
+    std::vector<std::uint16_t> slotBands;
 };
 
 //==============================================================================

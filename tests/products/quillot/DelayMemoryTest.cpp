@@ -30,13 +30,13 @@ using velqo::test::SpectralRig;
 
 namespace
 {
-// A low sample rate keeps the real memory behind the fake small: 2 s is 126 frames.
+// A low sample rate keeps the real memory behind the fake small: 2 s is 33 rows.
 constexpr double testSampleRate = 1000.0;
-constexpr int buffersPerPass = 5;
+constexpr int buffersPerPass = 1;
 
-std::size_t ringValuesFor (float seconds)
+std::size_t bytesFor (float seconds)
 {
-    return static_cast<std::size_t> (std::ceil (testSampleRate * seconds / 16.0) + 1.0) * 2u * 4096u;
+    return SpectralDelay::getBytesFor (testSampleRate, seconds);
 }
 
 /** A delay with its memory manager and a record of what the manager did. */
@@ -97,11 +97,11 @@ TEST_P (ProbeLoop, AllocatesTheWholeLengthOncePerHalfSecond)
 
     EXPECT_EQ (rig.memory.setMaxDelayTime (param.request), param.request);
 
-    // Every pass sizes all five buffers for the whole length and waits 100 ms.
+    // Every pass allocates the whole length in one block and waits 100 ms.
     EXPECT_EQ (rig.services.allocations.load(), param.passes * buffersPerPass);
     EXPECT_EQ (rig.services.waits.load(), param.passes);
     EXPECT_EQ (rig.services.waitedMilliseconds.load(), param.passes * 100);
-    EXPECT_EQ (rig.services.largestRequest.load(), ringValuesFor (param.request));
+    EXPECT_EQ (rig.services.largestRequest.load(), bytesFor (param.request));
     EXPECT_TRUE (rig.memory.hasReleasableMemory());
     EXPECT_EQ (rig.memory.getMaxDelayTime(), param.request);
     EXPECT_EQ (rig.getSuspends(), (std::vector<bool> { true, false }));
@@ -146,7 +146,7 @@ TEST_P (OutsideLengths, NeverReachAnAllocation)
 
     EXPECT_EQ (rig.memory.setMaxDelayTime (param.configured), param.granted);
     EXPECT_EQ (rig.memory.getMaxDelayTime(), param.granted);
-    EXPECT_LE (rig.services.largestRequest.load(), ringValuesFor (2.0f));
+    EXPECT_LE (rig.services.largestRequest.load(), bytesFor (2.0f));
 
     if (param.granted == 0.0f)
     {
@@ -157,7 +157,7 @@ TEST_P (OutsideLengths, NeverReachAnAllocation)
     MemoryRig prepared;
     EXPECT_EQ (prepared.memory.prepare (param.configured), param.granted);
     EXPECT_TRUE (prepared.getSuspends().empty());
-    EXPECT_LE (prepared.services.largestRequest.load(), ringValuesFor (2.0f));
+    EXPECT_LE (prepared.services.largestRequest.load(), bytesFor (2.0f));
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -207,10 +207,10 @@ TEST_P (FailedAllocation, IsReportedAsNoMemory)
 }
 
 INSTANTIATE_TEST_SUITE_P (DelayMemory, FailedAllocation,
-                          ::testing::Values (FailureCase { "FirstBufferRefused", 1, false },
-                                             FailureCase { "FirstBufferThrows", 1, true },
-                                             FailureCase { "SecondPassRefused", 7, false },
-                                             FailureCase { "LastPassThrows", 17, true }),
+                          ::testing::Values (FailureCase { "FirstPassRefused", 1, false },
+                                             FailureCase { "FirstPassThrows", 1, true },
+                                             FailureCase { "SecondPassRefused", 2, false },
+                                             FailureCase { "LastPassThrows", 4, true }),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================

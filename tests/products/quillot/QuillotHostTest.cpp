@@ -16,7 +16,7 @@ juce::String bundlePath() { return velqo::test::bundleOfBinary (VELQO_PRODUCT_BI
 /** What a test writes into the plug-in's chunk before it starts. */
 struct Settings
 {
-    double maxDelay = 0.5; // keeps the memory small: about 190 MB at 48 kHz
+    double maxDelay = 0.5; // keeps the memory small: about 36 MiB at 48 kHz
     bool zeroLatency = false;
     bool grid = false;
     juce::String curves = "[0.0,0.25,1.0,0.25]";

@@ -363,6 +363,82 @@ TEST_F (QuillotProcessor, BypassEmptiesTheMemoryOncePerStretch)
     EXPECT_EQ (delay.getWriteIndex(), 0);
 }
 
+enum class Clear
+{
+    none,
+    kill,
+    bypass,
+    algorithm
+};
+
+struct ClearCase
+{
+    const char* name;
+    Clear clear;
+};
+
+void PrintTo (const ClearCase& c, std::ostream* os) { *os << c.name; }
+
+class QuillotClears : public QuillotProcessor, public ::testing::WithParamInterface<ClearCase>
+{
+protected:
+    /** Blocks of silence; the loudest output sample. */
+    float silence (int numBlocks)
+    {
+        auto loudest = 0.0f;
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            buffer.clear();
+            velqo::test::withoutAllocations ([&] { processor.processBlock (buffer, midi); });
+            loudest = juce::jmax (loudest, buffer.getMagnitude (0, blockSize));
+        }
+
+        return loudest;
+    }
+};
+
+TEST_P (QuillotClears, LeaveNothingOfTheOldSound)
+{
+    // Echoes every 0.5 s at unity gain: without a clear they go on for good.
+    setSwitch (velqo::curveGridRegular, false);
+    setAllCurves ("[0.0,0.5,1.0,0.5]");
+    setPlain (velqo::Feedback, 1.0f);
+    setPlain (velqo::DryWet, 1.0f);
+    prepare();
+    process (static_cast<int> (1.2 * sampleRate / blockSize));
+
+    // Silence in, longer than an analysis frame, so that only the memory still sounds.
+    silence (static_cast<int> (0.2 * sampleRate / blockSize));
+
+    auto* const bypass = processor.getBypassParameter();
+    switch (GetParam().clear)
+    {
+        case Clear::none: break;
+        case Clear::kill: setPlain (velqo::Kill, 1.0f); break;
+        case Clear::algorithm: setPlain (velqo::Algorithm, 2.0f); break;
+        case Clear::bypass:
+            bypass->setValueNotifyingHost (1.0f);
+            silence (20);
+            bypass->setValueNotifyingHost (0.0f);
+            break;
+    }
+
+    // Past the fades and the latency, then a whole maximum delay and more.
+    silence (static_cast<int> (0.5 * sampleRate / blockSize));
+    const auto loudest = silence (static_cast<int> (1.5 * sampleRate / blockSize));
+
+    if (GetParam().clear == Clear::none)
+        EXPECT_GT (loudest, 1.0e-3f) << "the echoes go on";
+    else
+        EXPECT_EQ (loudest, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (QuillotProcessor, QuillotClears,
+                          ::testing::Values (ClearCase { "NoClear", Clear::none }, ClearCase { "Kill", Clear::kill },
+                                             ClearCase { "Bypass", Clear::bypass }, ClearCase { "AlgorithmChange", Clear::algorithm }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
 TEST_F (QuillotProcessor, ProcessingAllocatesNothingWhateverItIsAskedToDo)
 {
     TempoPlayHead playHead;

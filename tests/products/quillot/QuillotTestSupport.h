@@ -8,9 +8,9 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <new>
-#include <vector>
 
 namespace velqo::test
 {
@@ -50,25 +50,37 @@ struct SpectralRig
     dsp::fd::PhaseVocoder frame { manager.getSetup() };
 };
 
-/** Memory that counts, fails on request, and a clock that does not sleep
-    unless asked to. */
+/** Memory that counts, fails on request, can come filled with something
+    other than zeros, and a clock that does not sleep unless asked to. */
 class FakeMemoryServices final : public dsp::fd::fx::DelayMemoryServices
 {
 public:
-    bool allocate (std::vector<float>& buffer, std::size_t numValues) override
+    void* allocate (std::size_t numBytes) override
     {
         const auto count = ++allocations;
-        largestRequest = juce::jmax (largestRequest.load(), numValues);
+        largestRequest = juce::jmax (largestRequest.load(), numBytes);
 
         if (failAtAllocation > 0 && count >= failAtAllocation)
         {
             if (throwOnFailure)
                 throw std::bad_alloc();
 
-            return false;
+            return nullptr;
         }
 
-        return DelayMemoryServices::allocate (buffer, numValues);
+        auto* const memory = DelayMemoryServices::allocate (numBytes);
+
+        // 0x3f3f3f3f is 0.747 as a float: an amplitude that would be heard.
+        if (memory != nullptr && fillWithGarbage)
+            std::memset (memory, 0x3f, numBytes);
+
+        return memory;
+    }
+
+    void free (void* memory, std::size_t numBytes) noexcept override
+    {
+        ++frees;
+        DelayMemoryServices::free (memory, numBytes);
     }
 
     void wait (int milliseconds) override
@@ -81,6 +93,7 @@ public:
     }
 
     std::atomic<int> allocations { 0 };
+    std::atomic<int> frees { 0 };
     std::atomic<std::size_t> largestRequest { 0 };
     std::atomic<int> waits { 0 };
     std::atomic<int> waitedMilliseconds { 0 };
@@ -88,6 +101,8 @@ public:
     /** From this allocation on (1 = the first), allocating fails. */
     int failAtAllocation = 0;
     bool throwOnFailure = false;
+    /** Memory comes filled with 0.747 rather than zeros. */
+    bool fillWithGarbage = false;
     std::function<void()> onWait;
 };
 } // namespace velqo::test

@@ -196,9 +196,14 @@ TEST_F (SpectralDelayTest, ChangingResolutionOrLatencyModeNeverReallocates)
     const auto bytes = delay.getAllocatedBytes();
     const auto allocations = services.allocations.load();
 
-    // Sized for the 16-sample hop: ceil (8000 x 0.5 / 16) + 1 frames.
-    EXPECT_EQ (delay.getCapacityFrames(), 251);
-    EXPECT_EQ (bytes, (251u * 2u * 4096u * 4u + 2u * 4096u) * sizeof (float));
+    // Rows for the smallest hop a set-up by resolution has at 8 kHz, 64:
+    // ceil (8000 x 0.5 / 64) + 1. Per row and channel a bit per slot, room
+    // for a record of three values per slot and a count per 64 slots; band
+    // values for the largest bands x rows, 1024 x 9 at hop 512; three tables
+    // of 4096 per channel; a generation per row.
+    EXPECT_EQ (delay.getCapacityFrames(), 64);
+    EXPECT_EQ (bytes, 64u * 2u * (512u + 4096u * 12u + 128u) + 2u * 1024u * 9u * 4u + 3u * 2u * 4096u * 4u + 64u * 4u);
+    EXPECT_EQ (SpectralDelay::getBytesFor (sampleRate, maxDelay), bytes);
 
     for (const auto& [resolution, zeroLatency, ringLength, offset] :
          { std::tuple { 0, false, 64, 0 }, std::tuple { 3, false, 9, 0 }, std::tuple { 1, true, 33, 16 } })
