@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "PhysicalMemory.h"
+
 #include "common/ProductIdentity.h"
 #include "common/parameters/CommonParameters.h"
 #include "common/parameters/CurveBoardState.h"
@@ -253,6 +255,28 @@ float VELQOAudioProcessor::currentTotalDelayLength() const
     });
 
     return total;
+}
+
+std::size_t VELQOAudioProcessor::currentTotalDelayBytes() const
+{
+    std::size_t total = 0;
+
+    forEachInstance ([&total] (VELQOAudioProcessorBase* instance) {
+        if (auto* quillot = dynamic_cast<VELQOAudioProcessor*> (instance))
+            total += quillot->delay.getAllocatedBytes();
+    });
+
+    return total;
+}
+
+velqo::MaxDelayBudget VELQOAudioProcessor::getMaxDelayBudget() const
+{
+    const auto total = currentTotalDelayBytes();
+    const auto own = delay.getAllocatedBytes();
+
+    // Before the host's preparation the memory is reckoned at 48 kHz.
+    const auto rate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
+    return velqo::getMaxDelayBudget (getPhysicalMemoryMegabytes(), total > own ? total - own : 0, rate);
 }
 
 void VELQOAudioProcessor::onMaxDelayChanged (float previous, float granted)

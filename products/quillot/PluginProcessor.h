@@ -2,6 +2,7 @@
 
 #include "DelayCurveValues.h"
 #include "DelayMemory.h"
+#include "DelayMemoryBudget.h"
 #include "Parameters.h"
 #include "SpectralDelay.h"
 #include "SpectralFeedback.h"
@@ -65,6 +66,14 @@ public:
     /** The maximum delays of every live Quillot of this library, this one
         included. [any thread but the audio thread] */
     float currentTotalDelayLength() const;
+
+    /** The delay memory every live Quillot of this library holds, this one
+        included, in bytes. [any thread but the audio thread] */
+    std::size_t currentTotalDelayBytes() const;
+
+    /** What this instance may choose as its maximum delay: the machine's
+        memory tier less what the other live instances hold. [message thread] */
+    velqo::MaxDelayBudget getMaxDelayBudget() const;
 
     /** The four curves of the state as curve values for the current maximum
         delay and tempo; a curve that can't be read is empty. [message thread] */

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PhysicalMemory.h"
 
 #include "core/state/Identifiers.h"
 #include "core/state/StateTree.h"
@@ -336,8 +337,22 @@ TEST_F (QuillotProcessor, TheTotalDelayCountsEveryLiveInstance)
     for (auto* instance : { &processor, &two, &three })
         EXPECT_FLOAT_EQ (instance->currentTotalDelayLength(), 3.5f);
 
+    // The memory they hold, which the maximum-delay choices are measured against.
+    const auto held = processor.getDelay().getAllocatedBytes() + two.getDelay().getAllocatedBytes()
+                      + three.getDelay().getAllocatedBytes();
+    EXPECT_GT (three.getDelay().getAllocatedBytes(), 0u);
+    EXPECT_EQ (two.currentTotalDelayBytes(), held);
+
+    velqo::overridePhysicalMemoryMegabytes (1536);
+    const auto budget = three.getMaxDelayBudget();
+    const auto expected = velqo::getMaxDelayBudget (1536, held - three.getDelay().getAllocatedBytes(), 48000.0);
+    EXPECT_EQ (budget.enabled, expected.enabled);
+    EXPECT_EQ (budget.seconds, expected.seconds);
+    velqo::overridePhysicalMemoryMegabytes (std::nullopt);
+
     three.memoryWarningReceived();
     EXPECT_FLOAT_EQ (processor.currentTotalDelayLength(), 3.0f);
+    EXPECT_EQ (processor.currentTotalDelayBytes(), processor.getDelay().getAllocatedBytes() + two.getDelay().getAllocatedBytes());
 }
 
 TEST_F (QuillotProcessor, BypassEmptiesTheMemoryOncePerStretch)
