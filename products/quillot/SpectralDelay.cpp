@@ -321,8 +321,8 @@ int SpectralDelay::getDelayFrames (float seconds) const noexcept
 //==============================================================================
 namespace
 {
-/** How many bands ahead the records are asked for. */
-constexpr int prefetchBands = 4;
+/** How many bands ahead a band's bits and counts are asked for, and then its records. */
+constexpr int prefetchCountsAhead = 8, prefetchRecordsAhead = 4;
 
 /** Asks for the cache line of `address` ahead of its use. */
 inline void prefetch (const void* address) noexcept
@@ -333,6 +333,20 @@ inline void prefetch (const void* address) noexcept
     _mm_prefetch (static_cast<const char*> (address), _MM_HINT_T0);
 #else
     juce::ignoreUnused (address);
+#endif
+}
+
+/** The bits set in a word. Without a popcount instruction in the target,
+    std::popcount is a library call; this is a handful of operations inline. */
+inline int countBits (std::uint64_t word) noexcept
+{
+#if defined(__POPCNT__) || defined(_MSC_VER)
+    return std::popcount (word);
+#else
+    word = word - ((word >> 1) & 0x5555555555555555ull);
+    word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
+    word = (word + (word >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int> ((word * 0x0101010101010101ull) >> 56);
 #endif
 }
 
@@ -404,7 +418,7 @@ void SpectralDelay::readBand (PhaseVocoder& frame, float* phase, int channel, in
         const auto w = static_cast<std::size_t> (k / bitsPerWord);
         const auto offset = k % bitsPerWord;
         const auto span = juce::jmin (last - k, bitsPerWord - offset);
-        auto index = before[w] + std::popcount (bits[w] & lowBits (offset));
+        auto index = before[w] + countBits (bits[w] & lowBits (offset));
 
         for (auto word = (bits[w] >> offset) & lowBits (span); word != 0; word &= word - 1)
         {
@@ -418,12 +432,17 @@ void SpectralDelay::readBand (PhaseVocoder& frame, float* phase, int channel, in
     }
 }
 
-void SpectralDelay::prefetchBand (int channel, int row, int first) const noexcept
+void SpectralDelay::prefetchCounts (int channel, int row, int first) const noexcept
 {
     const auto w = static_cast<std::size_t> (first / bitsPerWord);
-    const auto* const before = rowOf (recordsBefore, row, channel, wordsPerRow);
     prefetch (rowOf (slotBits, row, channel, wordsPerRow) + w);
-    prefetch (rowOf (records, row, channel, slotsPerRow) + before[w]);
+    prefetch (rowOf (recordsBefore, row, channel, wordsPerRow) + w);
+}
+
+void SpectralDelay::prefetchRecords (int channel, int row, int first) const noexcept
+{
+    const auto w = static_cast<std::size_t> (first / bitsPerWord);
+    prefetch (rowOf (records, row, channel, slotsPerRow) + rowOf (recordsBefore, row, channel, wordsPerRow)[w]);
 }
 
 void SpectralDelay::updateBandFrames() noexcept
@@ -479,9 +498,13 @@ void SpectralDelay::process (PhaseVocoder& frame) noexcept
 
         for (int b = 0; b < bands; ++b)
         {
-            // The rows lie far apart in memory: ask for a later band's records ahead of time.
-            if (b + prefetchBands < bands && frames[b + prefetchBands] >= 0)
-                prefetchBand (c, rowBehind (frames[b + prefetchBands]), (b + prefetchBands) * binsPerBand);
+            // The rows lie far apart in memory: ask for later bands' counts, then
+            // their records, ahead of time.
+            if (b + prefetchCountsAhead < bands && frames[b + prefetchCountsAhead] >= 0)
+                prefetchCounts (c, rowBehind (frames[b + prefetchCountsAhead]), (b + prefetchCountsAhead) * binsPerBand);
+
+            if (b + prefetchRecordsAhead < bands && frames[b + prefetchRecordsAhead] >= 0)
+                prefetchRecords (c, rowBehind (frames[b + prefetchRecordsAhead]), (b + prefetchRecordsAhead) * binsPerBand);
 
             const auto behind = frames[b];
 

@@ -196,7 +196,8 @@ private:
     void release() noexcept;
     void writeRow (PhaseVocoder& frame, int bins) noexcept;
     void readBand (PhaseVocoder& frame, float* phase, int channel, int row, int first, int last) const noexcept;
-    void prefetchBand (int channel, int row, int first) const noexcept;
+    void prefetchCounts (int channel, int row, int first) const noexcept;
+    void prefetchRecords (int channel, int row, int first) const noexcept;
     void updateBandFrames() noexcept;
 
     /** Row `row` of channel `channel` in a part laid out as rows of channels x `size` values. */

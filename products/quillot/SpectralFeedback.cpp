@@ -60,6 +60,7 @@ void SpectralFeedback::clear() noexcept
     ringLength = ring ? juce::jlimit (1, juce::jmax (1, maxRingLength), s.hopSize > 0 ? s.fftSize / s.hopSize : 1) : 1;
     numBands = juce::jlimit (1, juce::jmax (1, static_cast<int> (stride)), s.frameBins);
     binsPerBand = juce::jmax (1, static_cast<int> (stride) / numBands);
+    fedBandsFor = -1;
 
     // Looked up rather than divided for every fed-back partial.
     for (std::size_t first = 0, band = 0; first < slotBands.size(); first += static_cast<std::size_t> (binsPerBand), ++band)
@@ -147,6 +148,26 @@ void SpectralFeedback::setBand (float upper, float lower) noexcept
 }
 
 //==============================================================================
+void SpectralFeedback::markFedBands (int bands) noexcept
+{
+    // The edges move once a block at most, the hops come several times a block.
+    if (bands == fedBandsFor && lowerEdge == fedLowerEdge && upperEdge == fedUpperEdge)
+        return;
+
+    fedBandsFor = bands;
+    fedLowerEdge = lowerEdge;
+    fedUpperEdge = upperEdge;
+
+    // Band position in floating point: integer division would put every band but the last at 0.
+    const auto lastBand = static_cast<float> (juce::jmax (1, bands - 1));
+
+    for (int b = 0; b < bands; ++b)
+    {
+        const auto p = bands > 1 ? static_cast<float> (b) / lastBand : 0.0f;
+        fedBands[static_cast<std::size_t> (b)] = p < lowerEdge || p > upperEdge ? 0 : 1;
+    }
+}
+
 void SpectralFeedback::mix (PhaseVocoder& frame) noexcept
 {
     if (numChannels == 0)
@@ -160,14 +181,7 @@ void SpectralFeedback::mix (PhaseVocoder& frame) noexcept
     const auto row = ring ? ringIndex : 0;
     const auto stored = rowStored[static_cast<std::size_t> (row)] != 0;
 
-    // Band position in floating point: integer division would put every band but the last at 0.
-    const auto lastBand = static_cast<float> (juce::jmax (1, bands - 1));
-
-    for (int b = 0; b < bands; ++b)
-    {
-        const auto p = bands > 1 ? static_cast<float> (b) / lastBand : 0.0f;
-        fedBands[static_cast<std::size_t> (b)] = p < lowerEdge || p > upperEdge ? 0 : 1;
-    }
+    markFedBands (bands);
 
     for (int c = 0; c < channels; ++c)
     {
@@ -206,7 +220,7 @@ void SpectralFeedback::mix (PhaseVocoder& frame) noexcept
             if (b >= bands || fedBands[static_cast<std::size_t> (b)] == 0)
                 continue;
 
-            const auto fed = gated (partial.amplitude * gainOf (juce::jmin (numBands - 1, b)));
+            const auto fed = gated (partial.amplitude * gainOf (b));
 
             if (! (fed > 0.0f))
                 continue;

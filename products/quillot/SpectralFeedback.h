@@ -133,6 +133,8 @@ private:
 
     int bandOf (int bin) const noexcept { return juce::jmin (numBands - 1, bin / binsPerBand); }
 
+    void markFedBands (int bands) noexcept;
+
 
     const SpectralProcessingSetup* setup;
 
@@ -158,6 +160,10 @@ private:
     std::vector<int> partialCounts;
     std::vector<float> bandStore;
     std::vector<unsigned char> rowStored;
+
+    // The edges and band count the fed bands were marked for.
+    int fedBandsFor = -1;
+    float fedLowerEdge = 0.0f, fedUpperEdge = 0.0f;
 
     // The gain of every band (channels x stride), which bands are fed and the band of every slot (stride).
     std::vector<float> bandGains;
