@@ -132,8 +132,8 @@ TEST_F (QuillotProcessor, SilenceLevelsApplyFromTheFirstBlock)
     setPlain (velqo::InputLevel, -60.0f);
     prepare();
     process (1);
-    EXPECT_EQ (buffer.getMagnitude (0, blockSize), 0.0f);
-    EXPECT_EQ (buffer.getMagnitude (1, blockSize), 0.0f);
+    EXPECT_EQ (buffer.getMagnitude (0, 0, blockSize), 0.0f);
+    EXPECT_EQ (buffer.getMagnitude (1, 0, blockSize), 0.0f);
 }
 
 TEST_F (QuillotProcessor, APreparationDropsAResolutionChangeStillPending)
