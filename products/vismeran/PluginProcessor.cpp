@@ -192,6 +192,8 @@ void VELQOAudioProcessor::resetAfterSetupChange() noexcept
     chain.reset();
     blur.reset();
     pitchShift.reset();
+    // The same phases after every reset, so that a render or a bounce repeats.
+    random.setSeed (lushSeed);
     semitonesApplied = false;
     storeSetupLengths();
     applyLush();

@@ -154,7 +154,8 @@ private:
 
     velqo::products::ResolutionMute mute;
     bool lush = false;
-    juce::Random random;
+    static constexpr juce::int64 lushSeed = 0x5eed;
+    juce::Random random { lushSeed };
     const PhaseTable& phaseTable = PhaseTable::get();
     std::atomic<float> frameLengthMs { 0.0f }, hopLengthMs { 0.0f };
     bool dspResetDone = false;
