@@ -54,7 +54,7 @@ protected:
         if (blocks == 0)
             plugin->processBlock (buffer, midi);
         else
-            velqo::test::withAtMostAllocations (static_cast<size_t> (plugin->getBusCount (true)),
+            velqo::test::withAtMostAllocations (velqo::test::wrapperAllocationsPerBlock (*plugin),
                                                 [&] { plugin->processBlock (buffer, midi); });
         ++blocks;
 
