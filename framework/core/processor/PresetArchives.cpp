@@ -5,6 +5,7 @@
 #include "core/processor/VELQOAudioProcessorBase.h"
 #include "core/state/Identifiers.h"
 #include "core/state/PropertyReaders.h"
+#include "core/state/StateLock.h"
 #include "core/state/StateTree.h"
 
 #include <filesystem>
@@ -314,6 +315,7 @@ bool isFolderEntry (const juce::ZipFile::ZipEntry& entry)
 //==============================================================================
 StateManager::BackupResult StateManager::backupPresets()
 {
+    const ScopedStateLock stateLock;
     const auto folder = getAppDataFolder();
     if (! folder)
         return { juce::Result::fail ("There is no preset folder"), {} };
@@ -427,6 +429,7 @@ StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::
 
 StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::File>& chosen, const ImportLimits& limits)
 {
+    const ScopedStateLock stateLock;
     ImportResult result;
 
     if (chosen.isEmpty())

@@ -8,6 +8,7 @@
 #include "core/processor/VELQOAudioProcessorBase.h"
 #include "core/state/Identifiers.h"
 #include "core/state/PropertyReaders.h"
+#include "core/state/StateLock.h"
 #include "core/state/StateTree.h"
 
 #include <cmath>
@@ -157,6 +158,7 @@ void StateManager::logPresetError (const juce::String& message) const
 
 void StateManager::refreshPresets (RefreshResult& result, bool notifyHost)
 {
+    const ScopedStateLock stateLock;
     factoryPresetData.clear();
     presets.clear();
     presetFiles.clear();
@@ -300,13 +302,14 @@ void StateManager::refreshPresets (RefreshResult& result, bool notifyHost)
     }
 
     if (notifyHost)
-        processor.notifyHostOfStateChange (programChanged());
+        processor.requestHostNotification (programChanged());
     else if (numPrograms.load() == 1)
         numPrograms = smallestPowerOfTwoAbove (static_cast<int> (presets.size()) + spareProgramSlots);
 }
 
 std::vector<StateManager::Preset> StateManager::getPresets() const
 {
+    const ScopedStateLock stateLock;
     std::vector<Preset> list;
     list.reserve (presets.size());
 
@@ -318,6 +321,7 @@ std::vector<StateManager::Preset> StateManager::getPresets() const
 
 StateManager::Preset StateManager::getPresetInfo() const
 {
+    const ScopedStateLock stateLock;
     const auto patch = getPatch (state, getActivePatchIndex());
 
     return { readString (patch, velqo::displayName),
@@ -328,6 +332,7 @@ StateManager::Preset StateManager::getPresetInfo() const
 
 juce::ValueTree StateManager::findPresetTree (const Preset& preset) const
 {
+    const ScopedStateLock stateLock;
     for (const auto& [key, tree] : presets)
         if (sameEntry (key, preset))
             return tree;
@@ -337,6 +342,7 @@ juce::ValueTree StateManager::findPresetTree (const Preset& preset) const
 
 juce::File StateManager::findPresetFile (const Preset& preset) const
 {
+    const ScopedStateLock stateLock;
     for (const auto& [key, file] : presetFiles)
         if (sameEntry (key, preset))
             return file;
@@ -373,13 +379,22 @@ bool StateManager::runModificationTest() const
     }
 }
 
-bool StateManager::isModified() const { return runModificationTest(); }
+bool StateManager::isModified() const
+{
+    const ScopedStateLock stateLock;
+    return runModificationTest();
+}
 
-bool StateManager::updateModifiedFlag() { return modified.exchange (runModificationTest()); }
+bool StateManager::updateModifiedFlag()
+{
+    const ScopedStateLock stateLock;
+    return modified.exchange (runModificationTest());
+}
 
 //==============================================================================
 bool StateManager::loadPreset (const Preset& preset)
 {
+    const ScopedStateLock stateLock;
     const auto stored = findPresetTree (preset);
     if (! stored.isValid())
         return false;
@@ -404,12 +419,13 @@ bool StateManager::loadPreset (const Preset& preset)
 
     clearUndoHistory();
     modified.exchange (runModificationTest());
-    processor.notifyHostOfStateChange (programChanged());
+    processor.requestHostNotification (programChanged());
     return true;
 }
 
 std::optional<StateManager::Preset> StateManager::loadPresetAt (int direction)
 {
+    const ScopedStateLock stateLock;
     const auto list = getPresets();
     if (list.empty())
         return std::nullopt;
@@ -435,6 +451,7 @@ std::optional<StateManager::Preset> StateManager::loadPresetAt (int direction)
 
 bool StateManager::savePreset (const juce::String& subCategoryText, const juce::String& nameText)
 {
+    const ScopedStateLock stateLock;
     const auto active = getPresetInfo();
     const auto fromBuiltIn = active.category == 0;
     const auto nameChanged = nameText != active.name;
@@ -544,12 +561,13 @@ bool StateManager::savePreset (const juce::String& subCategoryText, const juce::
         }
     }
 
-    processor.notifyHostOfStateChange (programChanged());
+    processor.requestHostNotification (programChanged());
     return completed;
 }
 
 bool StateManager::deletePreset()
 {
+    const ScopedStateLock stateLock;
     const auto active = getPresetInfo();
     if (active.category == 0)
         return false;
@@ -565,7 +583,7 @@ bool StateManager::deletePreset()
     presets.erase (key);
     presetFiles.erase (key);
 
-    processor.notifyHostOfStateChange (programChanged());
+    processor.requestHostNotification (programChanged());
     return true;
 }
 
@@ -578,6 +596,7 @@ void StateManager::openPresetFolder() const
 //==============================================================================
 int StateManager::getCurrentProgram() const
 {
+    const ScopedStateLock stateLock;
     const auto list = getPresets();
     const auto active = getPresetInfo();
 
@@ -590,6 +609,7 @@ int StateManager::getCurrentProgram() const
 
 void StateManager::setCurrentProgram (int programIndex)
 {
+    const ScopedStateLock stateLock;
     const auto list = getPresets();
     if (list.empty())
         return;
@@ -613,11 +633,13 @@ juce::String programNameOf (const std::vector<StateManager::Preset>& list, int p
 
 juce::String StateManager::getProgramName (int programIndex) const
 {
+    const ScopedStateLock stateLock;
     return programNameOf (getPresets(), programIndex);
 }
 
 juce::StringArray StateManager::getProgramNames() const
 {
+    const ScopedStateLock stateLock;
     const auto list = getPresets();
     juce::StringArray names;
 

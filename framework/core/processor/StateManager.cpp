@@ -5,8 +5,10 @@
 #include "core/parameters/AudioParameterValueTree.h"
 #include "core/parameters/ValueTreeHelpers.h"
 #include "core/processor/VELQOAudioProcessorBase.h"
+#include "core/state/HostParameterEcho.h"
 #include "core/state/Identifiers.h"
 #include "core/state/PropertyReaders.h"
+#include "core/state/StateLock.h"
 #include "core/state/StateTree.h"
 #include "core/upgrade/StateUpgrade.h"
 #include "dsp/modulation/ModulationState.h"
@@ -267,13 +269,19 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, int sizeInByte
 class StateManager::ValueTreePropertyChangedListener final : public juce::ValueTree::Listener
 {
 public:
+    explicit ValueTreePropertyChangedListener (const juce::ValueTree& hostParametersIn) : hostParameters (hostParametersIn) {}
+
+    /** Told whether the change was a host parameter's value. */
     std::function<void (bool)> onPropertyChanged;
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override
     {
         if (onPropertyChanged)
-            onPropertyChanged (tree.getType() == paramType);
+            onPropertyChanged (tree.getType() == paramType && tree.getParent() == hostParameters);
     }
+
+private:
+    const juce::ValueTree& hostParameters;
 };
 
 //==============================================================================
@@ -323,10 +331,26 @@ StateManager::StateManager (VELQOAudioProcessorBase& owner,
     getPatches (state).appendChild (patchA.createCopy(), nullptr);
     applyPatch (0);
 
-    propertyListener = std::make_unique<ValueTreePropertyChangedListener>();
-    propertyListener->onPropertyChanged = [this] (bool) {
-        modified.exchange (runModificationTest());
-        processor.notifyHostOfStateChange (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+    // A change is seen on the thread that makes it, often as one of hundreds
+    // (a parameter flush, a patch): the modification test, which compares
+    // whole trees, runs once for all of them on the message thread. The host
+    // hears of parameter values (and their mirrors in the trees) from the
+    // parameters themselves; of anything else, from the processor.
+    propertyListener = std::make_unique<ValueTreePropertyChangedListener> (liveParameters);
+    propertyListener->onPropertyChanged = [this] (bool hostParameterValue) {
+        if (modifiedCheckSuspended)
+        {
+            // Changes made while a patch is applied never count.
+            modificationCheckPending = false;
+            modified.exchange (false);
+        }
+        else
+        {
+            modificationCheckPending = true;
+        }
+
+        if (! hostParameterValue && ! ScopedHostParameterEcho::isActive())
+            processor.requestHostNotification (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
     };
     // On our own handle: a listener lives only as long as the ValueTree
     // object it was added to, not the shared tree.
@@ -344,9 +368,21 @@ StateManager::~StateManager()
 
 // runModificationTest is the preset library's (PresetLibrary.cpp).
 
+bool StateManager::runPendingModificationCheck()
+{
+    const ScopedStateLock stateLock;
+
+    if (! modificationCheckPending.exchange (false))
+        return false;
+
+    modified.exchange (runModificationTest());
+    return true;
+}
+
 //==============================================================================
 void StateManager::saveState (juce::MemoryBlock& destination)
 {
+    const ScopedStateLock stateLock;
     storeParameters (getActivePatchIndex());
     modified.exchange (runModificationTest());
 
@@ -356,6 +392,7 @@ void StateManager::saveState (juce::MemoryBlock& destination)
 
 bool StateManager::loadState (const void* data, int sizeInBytes)
 {
+    const ScopedStateLock stateLock;
     auto accepted = false;
     juce::ValueTree stateBefore, liveBefore;
 
@@ -531,6 +568,7 @@ bool StateManager::isStructureCompatible (const juce::ValueTree& candidate, cons
 //==============================================================================
 void StateManager::applyPatch (int index)
 {
+    const ScopedStateLock stateLock;
     const auto patchParameters = getPatchParameters (state, index);
     if (! patchParameters.isValid())
         return;
@@ -545,6 +583,7 @@ void StateManager::applyPatch (int index)
 
 void StateManager::storeParameters (int index)
 {
+    const ScopedStateLock stateLock;
     auto patchParameters = getPatchParameters (state, index);
     if (! patchParameters.isValid())
         return;
@@ -562,6 +601,7 @@ void StateManager::storeParameters (int index)
 
 int StateManager::getActivePatchIndex() const
 {
+    const ScopedStateLock stateLock;
     // Only patch A or B, whatever a loaded chunk says.
     const auto index = readInt (getPluginConfiguration (state), velqo::activePatch, 0);
     return index == 1 ? 1 : 0;
@@ -569,6 +609,7 @@ int StateManager::getActivePatchIndex() const
 
 void StateManager::setActivePatchIndex (int index)
 {
+    const ScopedStateLock stateLock;
     storeParameters (getActivePatchIndex());
     getPluginConfiguration (state).setProperty (velqo::activePatch, index, nullptr);
     applyPatch (getActivePatchIndex());
@@ -576,6 +617,7 @@ void StateManager::setActivePatchIndex (int index)
 
 void StateManager::copyPatch (int from, int to)
 {
+    const ScopedStateLock stateLock;
     const auto source = getPatch (state, from);
     const auto destination = getPatch (state, to);
 
@@ -585,6 +627,7 @@ void StateManager::copyPatch (int from, int to)
 
 void StateManager::setParameterLocked (const juce::var& id, bool locked)
 {
+    const ScopedStateLock stateLock;
     const auto found = std::find (lockedParameters.begin(), lockedParameters.end(), id);
 
     if (locked && found == lockedParameters.end())
@@ -596,6 +639,8 @@ void StateManager::setParameterLocked (const juce::var& id, bool locked)
 void StateManager::clearUndoHistory()
 {
     juce::MessageManager::callAsync ([weakThis = juce::WeakReference<StateManager> (this)] {
+        const ScopedStateLock stateLock;
+
         if (auto* self = weakThis.get())
         {
             auto& undoManager = self->processor.getUndoManager();
@@ -658,6 +703,7 @@ std::optional<juce::File> StateManager::getSettingsFile() const
 
 void StateManager::loadGlobalSettings()
 {
+    const ScopedStateLock stateLock;
     const auto file = getSettingsFile();
     if (! file || ! file->existsAsFile())
         return;
@@ -685,6 +731,7 @@ void StateManager::loadGlobalSettings()
 
 juce::Result StateManager::saveGlobalSettings()
 {
+    const ScopedStateLock stateLock;
     const auto file = getSettingsFile();
     if (! file)
         return juce::Result::fail ("No application-data folder");
@@ -694,12 +741,14 @@ juce::Result StateManager::saveGlobalSettings()
 
 bool StateManager::getAutomaticUpdateCheck()
 {
+    const ScopedStateLock stateLock;
     loadGlobalSettings();
     return readBool (getGlobalSettings (state), velqo::automaticUpdateCheck, true);
 }
 
 UpdateStatus StateManager::getLastUpdateStatus()
 {
+    const ScopedStateLock stateLock;
     loadGlobalSettings();
     const auto status = readInt (getGlobalSettings (state), velqo::lastUpdateStatus, 1);
 
@@ -711,12 +760,14 @@ UpdateStatus StateManager::getLastUpdateStatus()
 
 juce::Result StateManager::setLastUpdateStatus (UpdateStatus status)
 {
+    const ScopedStateLock stateLock;
     getGlobalSettings (state).setProperty (velqo::lastUpdateStatus, static_cast<int> (status), nullptr);
     return saveGlobalSettings();
 }
 
 bool StateManager::isUpdateCheckDue()
 {
+    const ScopedStateLock stateLock;
     loadGlobalSettings();
     const auto now = nowInMilliseconds();
 
@@ -727,6 +778,7 @@ bool StateManager::isUpdateCheckDue()
 
 juce::Result StateManager::setLastUpdateCheck()
 {
+    const ScopedStateLock stateLock;
     getGlobalSettings (state).setProperty (velqo::lastUpdateCheck, nowInMilliseconds(), nullptr);
     return saveGlobalSettings();
 }

@@ -43,8 +43,9 @@ void mergeTreeByKind (const juce::ValueTree& source, juce::ValueTree destination
 
 /** Keeps the plug-in state tree and the live parameters consistent: the host
     chunk, the two patches and the active one, the locked parameters, and the
-    global settings and frame-rate files. One per processor. [message thread,
-    or the host's state thread] */
+    global settings and frame-rate files. One per processor. Every operation
+    holds the state lock (StateLock.h) while it runs. [message thread, or a
+    host's thread] */
 class StateManager
 {
 public:
@@ -184,6 +185,10 @@ public:
     /** Whether the live parameters differ from the active preset. */
     bool isModified() const;
     bool getModifiedFlag() const noexcept { return modified.load(); }
+    /** The modification test, when the live parameters changed since it last
+        ran; whether it ran. The processor calls it from its message-thread
+        tasks, so that a burst of changes is compared once. */
+    bool runPendingModificationCheck();
     /** Stores isModified into the flag and returns the flag's previous value. */
     bool updateModifiedFlag();
 
@@ -271,6 +276,7 @@ private:
     std::atomic<bool> modified { false };
     std::atomic<bool> modifiedCheckSuspended { false };
     std::atomic<bool> presetChanged { false };
+    std::atomic<bool> modificationCheckPending { false };
 
     UpgradeHook upgradeHook;
     PresetMergeHook presetMergeHook;

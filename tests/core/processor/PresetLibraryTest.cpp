@@ -32,7 +32,13 @@ protected:
 
     RefreshResult refresh() { return product->refresh(); }
 
-    void flush() { product->getAudioParameterValueTree().copyState(); }
+    /** Pending parameter values into the tree, then the message thread's
+        tasks (the modification test among them). */
+    void flush()
+    {
+        product->getAudioParameterValueTree().copyState();
+        product->runMessageThreadTasksForTesting();
+    }
 
     PresetFolder folder;
     RefreshResult lastRefresh;
