@@ -65,6 +65,13 @@ TEST_P (AllocationGuardTest, SeesTheCall)
 {
     const auto& c = GetParam();
 
+   #if defined(__SANITIZE_THREAD__)
+    // GCC 12's ThreadSanitizer runtime does not report its aligned
+    // allocations to the allocation hooks; the other builds see them.
+    if (juce::String (c.name) == "aligned_alloc" || juce::String (c.name) == "posix_memalign")
+        GTEST_SKIP() << "not reported by this sanitizer's allocation hooks";
+   #endif
+
     if (c.prepare)
         c.prepare();
 
