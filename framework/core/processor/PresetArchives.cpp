@@ -162,6 +162,39 @@ namespace
         return findFreeSibling (wanted, true);
     }
 
+    juce::String describeSize (juce::int64 bytes)
+    {
+        constexpr juce::int64 kib = 1024, mib = kib * kib;
+
+        if (bytes >= mib && bytes % mib == 0)
+            return juce::String (bytes / mib) + " MiB";
+        if (bytes >= kib && bytes % kib == 0)
+            return juce::String (bytes / kib) + " KiB";
+        return juce::String (bytes) + " bytes";
+    }
+
+    /** For the user: each refused or failed item (the first ten) and why. */
+    juce::String describeImportProblems (const StateManager::ImportResult& result)
+    {
+        constexpr int shown = 10;
+        juce::StringArray lines;
+
+        for (int i = 0; i < result.refused.size(); ++i)
+            lines.add (juce::File::createFileWithoutCheckingPath (result.refused[i]).getFileName() + ": " + result.refusedBecause[i]);
+
+        for (const auto& item : result.failed)
+            lines.add (juce::File::createFileWithoutCheckingPath (item).getFileName() + ": it could not be written");
+
+        const auto more = lines.size() - shown;
+        if (more > 0)
+        {
+            lines.removeRange (shown, more);
+            lines.add ("and " + juce::String (more) + " more");
+        }
+
+        return "Some of the chosen presets were not imported:\n\n" + lines.joinIntoString ("\n");
+    }
+
     /** Reads at most `limit` + 1 bytes, so that an entry over the limit is seen
         however its header lies about its size. */
     bool readAtMost (juce::InputStream& stream, juce::int64 limit, juce::MemoryBlock& destination)
@@ -450,15 +483,28 @@ StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::
 
     const auto folder = *getAppDataFolder();
     const auto extension = juce::String (".") + presetExtension;
+    const auto tooLarge = "larger than the " + describeSize (limits.maxEntryBytes) + " a preset may have";
+    const auto overTotal = "more than the " + describeSize (limits.maxTotalBytes) + " one import takes in all";
     juce::int64 total = 0;
     int entriesSeen = 0;
 
-    const auto writePreset = [&] (const juce::String& relativePath, const juce::MemoryBlock& data) {
+    const auto refuse = [&result] (const juce::String& item, const juce::String& reason) {
+        result.refused.add (item);
+        result.refusedBecause.add (reason);
+    };
+
+    const auto writePreset = [&] (const juce::String& item, const juce::String& relativePath, const juce::MemoryBlock& data) {
         const auto wanted = folder.getChildFile (relativePath);
 
         if (! liesInside (wanted, folder) || wanted.isDirectory())
         {
-            result.refused.add (relativePath);
+            refuse (item, "it would lead out of the preset folder");
+            return;
+        }
+
+        if (! isPresetOfThisProduct (data))
+        {
+            refuse (item, "it is no " + processor.getName() + " preset");
             return;
         }
 
@@ -467,15 +513,7 @@ StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::
         if (writeFileAtomically (target, data).wasOk())
             result.written.add (target.getRelativePathFrom (folder).replaceCharacter ('\\', '/'));
         else
-            result.failed.add (relativePath);
-    };
-
-    const auto takeBytes = [&] (juce::int64 size) {
-        if (size > limits.maxEntryBytes || total + size > limits.maxTotalBytes)
-            return false;
-
-        total += size;
-        return true;
+            result.failed.add (item);
     };
 
     for (const auto& item : chosen)
@@ -484,17 +522,21 @@ StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::
         {
             juce::ZipFile zip (item);
 
+            // Counted from the archive's directory, before anything is inflated.
+            if (zip.getNumEntries() > limits.maxEntries - entriesSeen)
+            {
+                refuse (item.getFullPathName(), "it holds " + juce::String (zip.getNumEntries()) + " entries, more than the "
+                                                    + juce::String (limits.maxEntries) + " one import takes");
+                continue;
+            }
+
+            entriesSeen += zip.getNumEntries();
+
             for (int entryIndex = 0; entryIndex < zip.getNumEntries(); ++entryIndex)
             {
                 const auto* entry = zip.getEntry (entryIndex);
                 if (entry == nullptr)
                     continue;
-
-                if (++entriesSeen > limits.maxEntries)
-                {
-                    result.refused.add (entry->filename);
-                    continue;
-                }
 
                 if (! entry->filename.endsWith (extension) || entry->isSymbolicLink || isFolderEntry (*entry))
                 {
@@ -503,9 +545,23 @@ StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::
                 }
 
                 const auto path = checkedEntryPath (entry->filename);
-                if (! path || entry->uncompressedSize > limits.maxEntryBytes)
+                if (! path)
                 {
-                    result.refused.add (entry->filename);
+                    refuse (entry->filename, "it would lead out of the preset folder");
+                    continue;
+                }
+
+                // The sizes the archive declares, then what inflating really gives,
+                // which may not pass either limit whatever the record says.
+                if (entry->uncompressedSize > limits.maxEntryBytes)
+                {
+                    refuse (entry->filename, tooLarge);
+                    continue;
+                }
+
+                if (total + entry->uncompressedSize > limits.maxTotalBytes)
+                {
+                    refuse (entry->filename, overTotal);
                     continue;
                 }
 
@@ -517,13 +573,16 @@ StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::
                 }
 
                 juce::MemoryBlock data;
-                if (! readAtMost (*stream, limits.maxEntryBytes, data) || ! takeBytes (static_cast<juce::int64> (data.getSize())))
+                const auto allowed = std::min (limits.maxEntryBytes, limits.maxTotalBytes - total);
+
+                if (! readAtMost (*stream, allowed, data))
                 {
-                    result.refused.add (entry->filename);
+                    refuse (entry->filename, allowed < limits.maxEntryBytes ? overTotal : tooLarge);
                     continue;
                 }
 
-                writePreset (*path, data);
+                total += static_cast<juce::int64> (data.getSize());
+                writePreset (entry->filename, *path, data);
             }
         }
         else if (item.hasFileExtension (presetExtension))
@@ -538,15 +597,28 @@ StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::
                 continue;
             }
 
-            if (! path || path->containsChar ('/') || ! takeBytes (item.getSize()))
+            if (! path || path->containsChar ('/'))
             {
-                result.refused.add (item.getFullPathName());
+                refuse (item.getFullPathName(), "its name would lead out of the preset folder");
                 continue;
             }
 
+            if (item.getSize() > limits.maxEntryBytes)
+            {
+                refuse (item.getFullPathName(), tooLarge);
+                continue;
+            }
+
+            if (total + item.getSize() > limits.maxTotalBytes)
+            {
+                refuse (item.getFullPathName(), overTotal);
+                continue;
+            }
+
+            total += item.getSize();
             const auto text = item.loadFileAsString().replace ("\r\n", "\n").replace ("\n", "\r\n");
             juce::MemoryBlock data (text.toRawUTF8(), text.getNumBytesAsUTF8());
-            writePreset (*path, data);
+            writePreset (item.getFullPathName(), *path, data);
         }
         else
         {
@@ -554,7 +626,16 @@ StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::
         }
     }
 
+    if (! result.refused.isEmpty() || ! result.failed.isEmpty())
+        processor.pushUserMessage (describeImportProblems (result));
+
     refreshPresets (result.refresh, true);
     return result;
+}
+
+bool StateManager::isPresetOfThisProduct (const juce::MemoryBlock& data) const
+{
+    const auto parsed = parseXml (data.getData(), static_cast<int> (std::min (data.getSize(), static_cast<size_t> (std::numeric_limits<int>::max()))));
+    return parsed.succeeded() && parsed.getTree().getType() == velqo::velqoPatch && isCompatible (parsed.getTree());
 }
 } // namespace velqo::utilities

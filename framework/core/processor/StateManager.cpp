@@ -203,10 +203,13 @@ void mergeTreeByKind (const juce::ValueTree& source, juce::ValueTree destination
         return;
     }
 
+    // Only the keys the live element has: a chunk or preset may carry any
+    // number of others, which every later save would then write again.
     for (int i = 0; i < source.getNumProperties(); ++i)
     {
         const auto key = source.getPropertyName (i);
-        destination.setProperty (key, source.getProperty (key), nullptr);
+        if (destination.hasProperty (key))
+            destination.setProperty (key, source.getProperty (key), nullptr);
     }
 
     std::map<juce::String, int> seenOfType;
@@ -438,8 +441,7 @@ bool StateManager::loadState (const void* data, int sizeInBytes)
         }
     }
 
-    const auto bpm = readDouble (getPluginConfiguration (state), velqo::fallbackBPM, 120.0);
-    processor.getTransportState().setFallbackBPM (bpm > 0.0 ? bpm : 120.0);
+    processor.getTransportState().setFallbackBPM (readDouble (getPluginConfiguration (state), velqo::fallbackBPM, 120.0));
 
     // A refused chunk leaves the live parameters as they are.
     if (accepted)

@@ -231,12 +231,12 @@ public:
         the archive and tell the user. */
     juce::Result exportAutoBackup (const juce::File& archive, const juce::File& destination);
 
-    /** What one import reads at most. */
+    /** What one import takes at most: a preset is tens of kilobytes. */
     struct ImportLimits
     {
-        juce::int64 maxEntryBytes = 16 * 1024 * 1024;
-        juce::int64 maxTotalBytes = 256 * 1024 * 1024;
-        int maxEntries = 10000;
+        juce::int64 maxEntryBytes = 1024 * 1024;
+        juce::int64 maxTotalBytes = 64 * 1024 * 1024;
+        int maxEntries = 2000;
     };
 
     struct ImportResult
@@ -246,15 +246,18 @@ public:
         juce::File backupArchive;
         juce::StringArray written;   ///< preset files written, relative to the preset folder
         juce::StringArray skipped;   ///< other entries and items, folders, links, unreadable ones
-        juce::StringArray refused;   ///< paths leading outside the folder, sizes over the limits
+        juce::StringArray refused;   ///< paths leading outside the folder, sizes over the limits, what is no preset of ours
+        juce::StringArray refusedBecause; ///< why, one for each of `refused`
         juce::StringArray failed;    ///< entries that could not be written
         RefreshResult refresh;
     };
 
     /** Imports the chosen zip archives (their ".velqo" entries, under their
         paths) and preset files into the preset folder after a backup, then
-        refreshes the presets with host notification. Nothing chosen, nothing
-        done. */
+        refreshes the presets with host notification. Sizes and counts are
+        checked before anything is inflated, and only presets of this product
+        are written; the user is told what was refused and why. Nothing
+        chosen, nothing done. */
     ImportResult importPresets (const juce::Array<juce::File>& chosen);
     ImportResult importPresets (const juce::Array<juce::File>& chosen, const ImportLimits& limits);
 
@@ -288,6 +291,7 @@ private:
 
     void logPresetError (const juce::String& message) const;
     bool isAutoBackup (const juce::File& archive) const;
+    bool isPresetOfThisProduct (const juce::MemoryBlock& data) const;
 
     std::map<Preset, juce::ValueTree, PresetOrder> presets;
     std::map<Preset, juce::File, PresetOrder> presetFiles;

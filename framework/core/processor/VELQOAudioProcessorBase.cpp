@@ -655,12 +655,13 @@ void VELQOAudioProcessorBase::runMessageThreadTasksForTesting()
 
 void VELQOAudioProcessorBase::publishHostTempo()
 {
-    // Only a tempo the host really gave is kept: a host without a play head
-    // must not save 0.
+    // Only a tempo the host really gave, and one a state may hold, is kept:
+    // a host without a play head must not save 0.
     const auto bpm = transport.getLastHostBPM();
     auto configuration = utilities::getPluginConfiguration (state);
 
-    if (bpm > 0.0 && ! juce::approximatelyEqual (static_cast<double> (configuration.getProperty (velqo::fallbackBPM, 0.0)), bpm))
+    if (utilities::TransportState::isStorableTempo (bpm)
+        && ! juce::approximatelyEqual (static_cast<double> (configuration.getProperty (velqo::fallbackBPM, 0.0)), bpm))
         configuration.setProperty (velqo::fallbackBPM, bpm, nullptr);
 }
 
