@@ -66,44 +66,43 @@ namespace
         return fs::exists (fs::symlink_status (toPath (file), error));
     }
 
-    bool matches (const juce::File& file, const juce::String& wildcard)
-    {
-        return file.getFileName().matchesWildcard (wildcard, ! juce::File::areFileNamesCaseSensitive());
-    }
-
-    void collect (const juce::File& directory, const juce::File& rootFile, const fs::path& root,
+    // The directory's own entry types, no further look at each file: a
+    // preset folder may hold thousands of them, and every instance scans it.
+    void collect (const fs::path& directory, const juce::File& rootFile, const fs::path& root,
                   const juce::String& wildcard, int depth, std::set<juce::String>& seen, juce::Array<juce::File>& found)
     {
         if (depth > maxFolderDepth)
             return;
 
-        const auto add = [&] (const juce::File& file) {
-            if (seen.insert (file.getFullPathName()).second)
-                found.add (file);
-        };
+        std::error_code error;
+        fs::directory_iterator entries (directory, fs::directory_options::skip_permission_denied, error);
 
-        for (const auto& entry : juce::RangedDirectoryIterator (directory, false, "*", juce::File::findFilesAndDirectories,
-                                                                 juce::File::FollowSymlinks::no))
+        for (const fs::directory_iterator end; ! error && entries != end; entries.increment (error))
         {
-            const auto file = entry.getFile();
+            const auto& entry = *entries;
+            const auto name = toText (entry.path().filename());
+            const auto nameMatches = name.matchesWildcard (wildcard, ! juce::File::areFileNamesCaseSensitive());
+            std::error_code typeError;
 
-            if (file.isSymbolicLink())
+            if (entry.is_symlink (typeError))
             {
                 // Only a link to a file inside; it counts as that file.
-                if (! matches (file, wildcard) || ! file.existsAsFile())
+                if (! nameMatches || ! fs::is_regular_file (entry.path(), typeError))
                     continue;
 
-                if (const auto real = resolve (file))
+                if (const auto real = resolve (juce::File (toText (entry.path()))))
                     if (const auto relative = relativeInside (*real, root))
-                        add (rootFile.getChildFile (toText (*relative)));
+                        if (const auto file = rootFile.getChildFile (toText (*relative)); seen.insert (file.getFullPathName()).second)
+                            found.add (file);
             }
-            else if (entry.isDirectory())
+            else if (entry.is_directory (typeError))
             {
-                collect (file, rootFile, root, wildcard, depth + 1, seen, found);
+                collect (entry.path(), rootFile, root, wildcard, depth + 1, seen, found);
             }
-            else if (matches (file, wildcard))
+            else if (nameMatches && entry.is_regular_file (typeError))
             {
-                add (file);
+                if (const auto file = juce::File (toText (entry.path())); seen.insert (file.getFullPathName()).second)
+                    found.add (file);
             }
         }
     }
@@ -231,7 +230,7 @@ juce::Array<juce::File> findFilesInside (const juce::File& folder, const juce::S
         return found;
 
     std::set<juce::String> seen;
-    collect (folder, folder, *root, wildcard, 0, seen, found);
+    collect (toPath (folder), folder, *root, wildcard, 0, seen, found);
     found.sort();
     return found;
 }

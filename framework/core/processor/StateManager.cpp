@@ -134,28 +134,9 @@ namespace
             }
             else
             {
-                // A start tag: find its end outside quoted values.
-                char quote = 0;
-                auto selfClosing = false;
-
-                for (++i; i < size; ++i)
-                {
-                    const auto c = text[i];
-
-                    if (quote != 0)
-                    {
-                        if (c == quote)
-                            quote = 0;
-                    }
-                    else if (c == '"' || c == '\'')
-                        quote = c;
-                    else if (c == '>')
-                    {
-                        selfClosing = text[i - 1] == '/';
-                        ++i;
-                        break;
-                    }
-                }
+                const auto end = findEndOfStartTag ({ text, size }, i).value_or (size);
+                const auto selfClosing = end >= 2 && text[end - 2] == '/' && text[end - 1] == '>';
+                i = end;
 
                 if (! selfClosing && ++depth > maxXmlDepth)
                     return true;
@@ -190,6 +171,32 @@ namespace
 
     juce::int64 nowInMilliseconds() { return VELQOAudioProcessorBase::getCurrentTimeMillis(); }
 } // namespace
+
+std::optional<size_t> findEndOfStartTag (std::string_view text, size_t tagStart)
+{
+    char quote = 0;
+
+    for (auto i = tagStart + 1; i < text.size(); ++i)
+    {
+        const auto c = text[i];
+
+        if (quote != 0)
+        {
+            if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '>')
+        {
+            return i + 1;
+        }
+    }
+
+    return std::nullopt;
+}
 
 // Children are matched by type, and among children of one type by their `id`
 // when they have one, else by their position among that type, so that
@@ -492,19 +499,7 @@ bool StateManager::mergeState (juce::ValueTree& tree)
     const auto liveVersion = getProductVersion (state);
 
     if (tree.getType() == velqo::velqoPatch)
-    {
-        const auto version = tree.getProperty (velqo::version).toString();
-
-        if (version == liveVersion)
-            return true;
-
-        // Until the product can upgrade older patches, they are taken as they are.
-        if (upgradeHook && ! upgradeHook (tree, version))
-            return false;
-
-        tree.setProperty (velqo::version, liveVersion, nullptr);
-        return true;
-    }
+        return upgradePatchVersion (tree);
 
     if (tree.getType() == velqo::velqoPluginData)
     {
@@ -552,6 +547,22 @@ bool StateManager::mergeState (juce::ValueTree& tree)
     }
 
     return false;
+}
+
+bool StateManager::upgradePatchVersion (juce::ValueTree& patch) const
+{
+    const auto liveVersion = getProductVersion (state);
+    const auto version = patch.getProperty (velqo::version).toString();
+
+    if (version == liveVersion)
+        return true;
+
+    // Until the product can upgrade older patches, they are taken as they are.
+    if (upgradeHook && ! upgradeHook (patch, version))
+        return false;
+
+    patch.setProperty (velqo::version, liveVersion, nullptr);
+    return true;
 }
 
 bool StateManager::isStructureCompatible (const juce::ValueTree& candidate, const juce::ValueTree& reference)

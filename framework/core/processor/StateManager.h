@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -35,6 +37,10 @@ struct XmlResult
     declaring a DOCTYPE or entities (which the parser would expand without
     limit) give nothing. */
 std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, int sizeInBytes);
+
+/** Where the start tag whose '<' is at `tagStart` ends (just past its '>'),
+    quoted attribute values skipped; nothing when it does not end in the text. */
+std::optional<size_t> findEndOfStartTag (std::string_view text, size_t tagStart);
 
 /** Merges a tree read from outside (a host chunk's part, a preset) into the
     live tree of the same kind: children by type, parameters by id, values
@@ -155,13 +161,17 @@ public:
         files of older versions or categories after one backup. Without host
         notification the first call fixes the program count. */
     void refreshPresets (RefreshResult& result, bool notifyHost);
+    /** Whether a refresh has listed the presets. */
+    bool hasListedPresets() const noexcept { return ! defaultPresetXml.isEmpty(); }
 
     /** Every listed preset, in the preset order. */
     std::vector<Preset> getPresets() const;
     /** The record of the active patch. */
     Preset getPresetInfo() const;
-    /** The listed tree with that category, sub-category and name (not a copy);
-        invalid when there is none. */
+    /** The listed tree with that category, sub-category and name (not a copy,
+        and shared with other instances for a built-in preset: read only);
+        invalid when there is none or its file cannot be used. A user
+        preset's file is read at the first call. */
     juce::ValueTree findPresetTree (const Preset& preset) const;
     /** The file of that user preset; an empty file when there is none. */
     juce::File findPresetFile (const Preset& preset) const;
@@ -265,6 +275,7 @@ private:
     class ValueTreePropertyChangedListener;
 
     void mergeIntoLiveState (const juce::ValueTree& loaded);
+    bool upgradePatchVersion (juce::ValueTree& patch) const;
     bool runModificationTest() const;
     std::optional<juce::File> getSettingsFile() const;
 
@@ -292,9 +303,14 @@ private:
     void logPresetError (const juce::String& message) const;
     bool isAutoBackup (const juce::File& archive) const;
     bool isPresetOfThisProduct (const juce::MemoryBlock& data) const;
+    bool prepareListedPreset (juce::ValueTree& tree, const juce::String& category) const;
+    juce::ValueTree readUserPreset (const Preset& preset) const;
 
-    std::map<Preset, juce::ValueTree, PresetOrder> presets;
+    // A user preset's tree stays invalid until it is first asked for: a
+    // refresh reads only what the list needs.
+    mutable std::map<Preset, juce::ValueTree, PresetOrder> presets;
     std::map<Preset, juce::File, PresetOrder> presetFiles;
+    mutable std::set<juce::String> unreadablePresetFiles;
     const juce::File noPresetFile;
     std::vector<std::pair<const void*, size_t>> factoryPresetData;
     juce::MemoryBlock defaultPresetXml;

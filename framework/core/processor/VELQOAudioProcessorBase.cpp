@@ -222,9 +222,13 @@ void VELQOAudioProcessorBase::joinLiveInstances()
         return;
 
     // The product is complete now, so its factory presets can be asked for:
-    // the first scan fixes the program count before the host reads it.
-    utilities::StateManager::RefreshResult scanned;
-    stateManager->refreshPresets (scanned, false);
+    // the first scan fixes the program count before the host reads it. A
+    // product that scanned in its constructor has its list already.
+    if (! stateManager->hasListedPresets())
+    {
+        utilities::StateManager::RefreshResult scanned;
+        stateManager->refreshPresets (scanned, false);
+    }
 
     liveInstances::add (*this);
     gui::loadSkins();
