@@ -1,4 +1,5 @@
 #include "support/AllocationGuard.h"
+#include "support/TestNames.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -91,13 +92,7 @@ TEST_P (AllocationGuardTest, SeesTheCall)
 }
 
 INSTANTIATE_TEST_SUITE_P (Calls, AllocationGuardTest, ::testing::ValuesIn (cases),
-                          [] (const ::testing::TestParamInfo<Case>& param) {
-                              std::string name (param.param.name);
-                              for (auto& c : name)
-                                  if (! std::isalnum (static_cast<unsigned char> (c)))
-                                      c = '_';
-                              return name;
-                          });
+                          [] (const ::testing::TestParamInfo<Case>& param) { return velqo::test::toTestName (param.param.name); });
 
 TEST (AllocationGuard, WorkWithoutTheHeapPasses)
 {
