@@ -14,6 +14,7 @@
 #include "dsp/modulation/ModulationState.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -146,6 +147,22 @@ namespace
         return false;
     }
 
+    /** Whether "<!" followed by the keyword (in any case) appears in the text. */
+    bool hasDeclaration (std::string_view text, std::string_view keyword)
+    {
+        for (auto at = text.find ("<!"); at != std::string_view::npos; at = text.find ("<!", at + 2))
+        {
+            const auto candidate = text.substr (at + 2, keyword.size());
+
+            if (candidate.size() == keyword.size()
+                && std::equal (candidate.begin(), candidate.end(), keyword.begin(),
+                               [] (char a, char b) { return std::toupper (static_cast<unsigned char> (a)) == b; }))
+                return true;
+        }
+
+        return false;
+    }
+
     /** Text between elements has no place in a value tree. */
     void removeTextElements (juce::XmlElement& element)
     {
@@ -220,6 +237,7 @@ void mergeTreeByKind (const juce::ValueTree& source, juce::ValueTree destination
     }
 
     std::map<juce::String, int> seenOfType;
+    std::map<juce::String, juce::ValueTree> childrenById;
 
     for (const auto& child : source)
     {
@@ -231,9 +249,16 @@ void mergeTreeByKind (const juce::ValueTree& source, juce::ValueTree destination
 
         if (child.hasProperty (velqo::id))
         {
-            match = destination.getChildWithProperty (velqo::id, child.getProperty (velqo::id));
-            if (match.getType() != child.getType())
-                match = {};
+            // The first child with that id, found through an index: states
+            // hold hundreds of parameters side by side.
+            if (childrenById.empty())
+                for (const auto& candidate : destination)
+                    if (candidate.hasProperty (velqo::id))
+                        childrenById.emplace (candidate.getProperty (velqo::id).toString(), candidate);
+
+            if (const auto found = childrenById.find (child.getProperty (velqo::id).toString());
+                found != childrenById.end() && found->second.getType() == child.getType())
+                match = found->second;
         }
         else
         {
@@ -266,13 +291,12 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, int sizeInByte
     if (length == 0 || ! juce::CharPointer_UTF8::isValidString (bytes, length) || nestsTooDeeply (bytes, static_cast<size_t> (length)))
         return nullptr;
 
-    const auto text = juce::String::fromUTF8 (bytes, length);
-
     // JUCE's parser expands inline entities without any limit.
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+    if (hasDeclaration (std::string_view (bytes, static_cast<size_t> (length)), "DOCTYPE")
+        || hasDeclaration (std::string_view (bytes, static_cast<size_t> (length)), "ENTITY"))
         return nullptr;
 
-    return juce::XmlDocument::parse (text);
+    return juce::XmlDocument::parse (juce::String::fromUTF8 (bytes, length));
 }
 
 //==============================================================================

@@ -2,9 +2,9 @@
 
 namespace velqo::utilities
 {
-juce::CriticalSection& getStateLock() noexcept
+std::recursive_mutex& getStateLock() noexcept
 {
-    static juce::CriticalSection lock;
+    static std::recursive_mutex lock;
     return lock;
 }
 } // namespace velqo::utilities

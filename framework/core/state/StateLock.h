@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <mutex>
 
 namespace velqo::utilities
 {
@@ -13,18 +13,20 @@ namespace velqo::utilities
     lock, and nothing waits for the message thread instead. One for the whole
     library, because the attachments and the trees they watch do not know
     their processor. Recursive; never taken on the audio thread, and never held
-    while waiting for another thread. */
-juce::CriticalSection& getStateLock() noexcept;
+    while waiting for another thread. A plain mutex, not one that spins or
+    lends priority: its users wait for each other's tree work, milliseconds. */
+std::recursive_mutex& getStateLock() noexcept;
 
 /** Holds the state lock for its scope. */
 class ScopedStateLock
 {
 public:
-    ScopedStateLock() noexcept : lock (getStateLock()) {}
+    ScopedStateLock() : lock (getStateLock()) {}
+
+    ScopedStateLock (const ScopedStateLock&) = delete;
+    ScopedStateLock& operator= (const ScopedStateLock&) = delete;
 
 private:
-    const juce::ScopedLock lock;
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedStateLock)
+    const std::scoped_lock<std::recursive_mutex> lock;
 };
 } // namespace velqo::utilities
