@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with the tests, runs them, then
-# builds the unit tests with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs them too.
+# builds the unit tests with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and again with ThreadSanitizer, and runs them too.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELQO_BUILD_DIR:-$root/build}"
@@ -19,4 +19,11 @@ if [ "${VELQO_SKIP_SANITIZERS:-0}" != "1" ]; then
     cmake --build "$build/sanitizers" --parallel "$jobs"
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir "$build/sanitizers" --no-tests=error --output-on-failure --timeout 300 --parallel "$jobs"
+
+    # The threaded tests fail on a data race here.
+    cmake -S "$root" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVELQO_THREAD_SANITIZER=ON -DVELQO_BUILD_PLUGINS=OFF -DVELQO_BUILD_BENCHMARKS=OFF
+    cmake --build "$build/tsan" --parallel "$jobs"
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/tsan-suppressions.txt" \
+        ctest --test-dir "$build/tsan" --no-tests=error --output-on-failure --timeout 300 --parallel "$jobs"
 fi

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "core/files/ApplicationData.h"
 #include "core/processor/LiveInstances.h"
 #include "core/state/Identifiers.h"
 
@@ -67,6 +68,26 @@ void processBlockWithAllChannelsModulated (benchmark::State& state)
                                                            benchmark::Counter::kIsRate);
     }
 }
+
+/** What a host waits for when it adds an instance: the constructor, with the
+    factory presets listed and the first one loaded. */
+void constructInstance (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velqo-bench-" + juce::Uuid().toString());
+    velqo::utilities::setApplicationDataBaseOverride (base);
+
+    for (auto _ : state)
+    {
+        velqo::LiveProcessor<VELQOAudioProcessor> processor (std::make_unique<NoMidiOutputs>(),
+                                                             velqo::utilities::MidiOutputManager::TimerMode::automatic);
+        benchmark::DoNotOptimize (&processor);
+    }
+
+    velqo::utilities::setApplicationDataBaseOverride (std::nullopt);
+    base.deleteRecursively();
+}
 } // namespace
 
 BENCHMARK (processBlockWithAllChannelsModulated)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (constructInstance)->Unit (benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include "core/parameters/RangedValueNodes.h"
 #include "core/processor/OutputLimiter.h"
 #include "core/state/Identifiers.h"
+#include "core/state/StateLock.h"
 #include "core/state/StateTree.h"
 #include "core/update/Version.h"
 #include "core/upgrade/LiveSettingsInPatch.h"
@@ -213,6 +214,7 @@ void VELQOAudioProcessor::handleAsyncUpdate()
 
     // Only what the memory fell short of, and only while the configuration
     // still holds the value it was asked for: a state loaded meanwhile wins.
+    const utilities::ScopedStateLock stateLock;
     const auto configured = readMaxDelay (configuration);
     if (configured == configuredThen && configured != granted)
         configuration.setProperty (velqo::maxDelayTime, static_cast<double> (granted), nullptr);

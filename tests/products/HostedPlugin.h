@@ -98,6 +98,14 @@ private:
     juce::MemoryBlock trailer;
 };
 
+/** What JUCE 7.0.5's VST3 wrapper takes from the heap in a block: it copies
+    each input bus's channel mapping (a std::vector) once per block, one
+    allocation and one release each. Nothing else may allocate there. */
+inline std::size_t wrapperAllocationsPerBlock (const juce::AudioPluginInstance& plugin)
+{
+    return 2 * static_cast<std::size_t> (plugin.getBusCount (true));
+}
+
 /** The hosted parameter with that name, or null. */
 juce::AudioProcessorParameter* findParameterByName (juce::AudioPluginInstance& plugin, const juce::String& name);
 } // namespace velqo::test

@@ -83,7 +83,7 @@ protected:
             if (block == 0 && ! warmedUp)
                 plugin->processBlock (buffer, midi);
             else
-                withAtMostAllocations (static_cast<size_t> (plugin->getBusCount (true)),
+                withAtMostAllocations (velqo::test::wrapperAllocationsPerBlock (*plugin),
                                        [&] { plugin->processBlock (buffer, midi); });
             warmedUp = true;
 
@@ -115,7 +115,7 @@ protected:
             if (! warmedUp)
                 plugin->processBlock (buffer, midi);
             else
-                withAtMostAllocations (static_cast<size_t> (plugin->getBusCount (true)),
+                withAtMostAllocations (velqo::test::wrapperAllocationsPerBlock (*plugin),
                                        [&] { plugin->processBlock (buffer, midi); });
             warmedUp = true;
 

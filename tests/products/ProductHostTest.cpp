@@ -160,7 +160,7 @@ protected:
             if (block == 0)
                 plugin->processBlock (buffer, midi);
             else
-                velqo::test::withAtMostAllocations (static_cast<size_t> (plugin->getBusCount (true)),
+                velqo::test::withAtMostAllocations (velqo::test::wrapperAllocationsPerBlock (*plugin),
                                                     [&] { plugin->processBlock (buffer, midi); });
         }
 
@@ -278,6 +278,39 @@ TEST_P (ProductHostTest, MonoInStereoOutCarriesTheInputOnBothSides)
     for (int i = 0; i < blockSize; ++i)
         ASSERT_NEAR (output.getSample (1, i), output.getSample (0, i), 1.0e-6f);
     EXPECT_GT (output.getMagnitude (1, 0, blockSize), 0.4f);
+}
+
+TEST_P (ProductHostTest, MovingEveryParameterBeforeEachBlockAllocatesNothing)
+{
+    // As a validator's fuzzing does, at its small block size: the host hands
+    // every change to the plug-in inside the next block, on the audio thread,
+    // so resolution and mode changes happen there too.
+    constexpr int smallBlock = 32;
+    plugin->prepareToPlay (sampleRate, smallBlock);
+    velqo::test::settleMessages();
+
+    auto parameters = automatableParameters (*plugin);
+    std::erase (parameters, plugin->getBypassParameter());
+
+    juce::AudioBuffer<float> buffer (std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), smallBlock);
+    juce::MidiBuffer midi;
+    juce::Random random (15);
+
+    for (int block = 0; block < 64; ++block)
+    {
+        if (block > 0)
+            for (auto* parameter : parameters)
+                parameter->setValue (random.nextFloat());
+
+        fillSine (buffer, block * smallBlock);
+        midi.clear();
+
+        if (block == 0)
+            plugin->processBlock (buffer, midi);
+        else
+            velqo::test::withAtMostAllocations (velqo::test::wrapperAllocationsPerBlock (*plugin),
+                                                [&] { plugin->processBlock (buffer, midi); });
+    }
 }
 
 TEST_P (ProductHostTest, StateSavesAndRestores)

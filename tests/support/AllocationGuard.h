@@ -4,13 +4,16 @@
 
 namespace velqo::test
 {
-/** While an AllocationGuard lives on a thread, every heap allocation made on
-    that thread is counted as a violation of the audio thread's rules. The
-    guard reports the violations as a test failure when it ends.
+/** While an AllocationGuard lives on a thread, every heap allocation and
+    release made on that thread (malloc, calloc, realloc, the aligned forms,
+    free, and operator new and delete, which go through them) is counted as a
+    violation of the audio thread's rules. The guard reports the violations as
+    a test failure when it ends.
 
-    It works by replacing the global operator new and delete for the whole test
-    program, so it also sees allocations made inside a plug-in loaded into the
-    program, as long as the program exports its symbols. */
+    It replaces malloc and its family for the whole test program (under a
+    sanitizer, whose runtime owns them, it installs the runtime's allocation
+    hooks instead), so it also sees allocations made inside a plug-in loaded
+    into the program, as long as the program exports its symbols. */
 class AllocationGuard
 {
 public:

@@ -1,5 +1,7 @@
 #include "core/parameters/AudioParameterValueTree.h"
 
+#include "core/state/StateLock.h"
+
 namespace velqo::utilities
 {
 AudioParameterValueTree::AudioParameterValueTree (juce::AudioProcessor& processor,
@@ -14,6 +16,33 @@ AudioParameterValueTree::AudioParameterValueTree (juce::AudioProcessor& processo
 }
 
 AudioParameterValueTree::~AudioParameterValueTree() = default;
+
+void AudioParameterValueTree::LockedParameterState::timerCallback()
+{
+    // What JUCE's own timer does, value for value and through the same undo
+    // manager, but under the state lock.
+    static const juce::Identifier idKey ("id"), valueKey ("value");
+    const ScopedStateLock lock;
+
+    for (auto child : state)
+    {
+        const auto* raw = getRawParameterValue (child.getProperty (idKey).toString());
+        if (raw == nullptr)
+            continue;
+
+        const auto value = raw->load();
+
+        if (const auto* stored = child.getPropertyPointer (valueKey))
+        {
+            if (static_cast<float> (*stored) != value)
+                child.setProperty (valueKey, value, undoManager);
+        }
+        else
+        {
+            child.setProperty (valueKey, value, nullptr);
+        }
+    }
+}
 
 juce::ValueTree AudioParameterValueTree::copyState()
 {

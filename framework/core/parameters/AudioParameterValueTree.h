@@ -44,6 +44,18 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DummyAudioProcessor)
     };
 
+    /** JUCE's parameter state, with its timer's writing of the parameters'
+        values into its tree done under the state lock: hosts read and write
+        the same tree from their own threads. */
+    class LockedParameterState final : public juce::AudioProcessorValueTreeState
+    {
+    public:
+        using juce::AudioProcessorValueTreeState::AudioProcessorValueTreeState;
+
+    private:
+        void timerCallback() override;
+    };
+
     /** Hands the layout's host parameters to the processor and its internal
         ones to the dummy processor. */
     AudioParameterValueTree (juce::AudioProcessor& processor,
@@ -73,8 +85,8 @@ public:
 
 private:
     DummyAudioProcessor dummyProcessor;
-    juce::AudioProcessorValueTreeState hostState;
-    juce::AudioProcessorValueTreeState internalState;
+    LockedParameterState hostState;
+    LockedParameterState internalState;
     std::map<juce::String, int> treeOfParameter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioParameterValueTree)

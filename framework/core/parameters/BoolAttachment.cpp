@@ -2,6 +2,7 @@
 
 #include "core/parameters/ValueTreeHelpers.h"
 #include "core/state/Identifiers.h"
+#include "core/state/StateLock.h"
 
 #include <exception>
 
@@ -41,6 +42,9 @@ void BoolAttachment::handleAsyncUpdate()
         return;
 
     const auto function = callback;
+
+    // The value lives in a tree that hosts may be writing from their threads.
+    const ScopedStateLock lock;
 
     // The callback runs from the message loop, on a value that may come from
     // a preset or a host chunk: nothing it throws may escape into the host.

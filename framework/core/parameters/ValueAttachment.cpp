@@ -1,5 +1,7 @@
 #include "core/parameters/ValueAttachment.h"
 
+#include "core/state/StateLock.h"
+
 #include <exception>
 
 namespace velqo::utilities
@@ -30,6 +32,9 @@ void ValueAttachment::handleAsyncUpdate()
 
     // A copy, so that the function survives the attachment being destroyed by it.
     const auto function = callback;
+
+    // The value lives in a tree that hosts may be writing from their threads.
+    const ScopedStateLock lock;
 
     // The callback runs from the message loop, on a value that may come from
     // a preset or a host chunk: nothing it throws may escape into the host.

@@ -5,6 +5,7 @@
 #include "core/processor/VELQOAudioProcessorBase.h"
 #include "core/state/Identifiers.h"
 #include "core/state/PropertyReaders.h"
+#include "core/state/StateLock.h"
 #include "core/state/StateTree.h"
 
 #include <filesystem>
@@ -65,44 +66,43 @@ namespace
         return fs::exists (fs::symlink_status (toPath (file), error));
     }
 
-    bool matches (const juce::File& file, const juce::String& wildcard)
-    {
-        return file.getFileName().matchesWildcard (wildcard, ! juce::File::areFileNamesCaseSensitive());
-    }
-
-    void collect (const juce::File& directory, const juce::File& rootFile, const fs::path& root,
+    // The directory's own entry types, no further look at each file: a
+    // preset folder may hold thousands of them, and every instance scans it.
+    void collect (const fs::path& directory, const juce::File& rootFile, const fs::path& root,
                   const juce::String& wildcard, int depth, std::set<juce::String>& seen, juce::Array<juce::File>& found)
     {
         if (depth > maxFolderDepth)
             return;
 
-        const auto add = [&] (const juce::File& file) {
-            if (seen.insert (file.getFullPathName()).second)
-                found.add (file);
-        };
+        std::error_code error;
+        fs::directory_iterator entries (directory, fs::directory_options::skip_permission_denied, error);
 
-        for (const auto& entry : juce::RangedDirectoryIterator (directory, false, "*", juce::File::findFilesAndDirectories,
-                                                                 juce::File::FollowSymlinks::no))
+        for (const fs::directory_iterator end; ! error && entries != end; entries.increment (error))
         {
-            const auto file = entry.getFile();
+            const auto& entry = *entries;
+            const auto name = toText (entry.path().filename());
+            const auto nameMatches = name.matchesWildcard (wildcard, ! juce::File::areFileNamesCaseSensitive());
+            std::error_code typeError;
 
-            if (file.isSymbolicLink())
+            if (entry.is_symlink (typeError))
             {
                 // Only a link to a file inside; it counts as that file.
-                if (! matches (file, wildcard) || ! file.existsAsFile())
+                if (! nameMatches || ! fs::is_regular_file (entry.path(), typeError))
                     continue;
 
-                if (const auto real = resolve (file))
+                if (const auto real = resolve (juce::File (toText (entry.path()))))
                     if (const auto relative = relativeInside (*real, root))
-                        add (rootFile.getChildFile (toText (*relative)));
+                        if (const auto file = rootFile.getChildFile (toText (*relative)); seen.insert (file.getFullPathName()).second)
+                            found.add (file);
             }
-            else if (entry.isDirectory())
+            else if (entry.is_directory (typeError))
             {
-                collect (file, rootFile, root, wildcard, depth + 1, seen, found);
+                collect (entry.path(), rootFile, root, wildcard, depth + 1, seen, found);
             }
-            else if (matches (file, wildcard))
+            else if (nameMatches && entry.is_regular_file (typeError))
             {
-                add (file);
+                if (const auto file = juce::File (toText (entry.path())); seen.insert (file.getFullPathName()).second)
+                    found.add (file);
             }
         }
     }
@@ -161,6 +161,39 @@ namespace
         return findFreeSibling (wanted, true);
     }
 
+    juce::String describeSize (juce::int64 bytes)
+    {
+        constexpr juce::int64 kib = 1024, mib = kib * kib;
+
+        if (bytes >= mib && bytes % mib == 0)
+            return juce::String (bytes / mib) + " MiB";
+        if (bytes >= kib && bytes % kib == 0)
+            return juce::String (bytes / kib) + " KiB";
+        return juce::String (bytes) + " bytes";
+    }
+
+    /** For the user: each refused or failed item (the first ten) and why. */
+    juce::String describeImportProblems (const StateManager::ImportResult& result)
+    {
+        constexpr int shown = 10;
+        juce::StringArray lines;
+
+        for (int i = 0; i < result.refused.size(); ++i)
+            lines.add (juce::File::createFileWithoutCheckingPath (result.refused[i]).getFileName() + ": " + result.refusedBecause[i]);
+
+        for (const auto& item : result.failed)
+            lines.add (juce::File::createFileWithoutCheckingPath (item).getFileName() + ": it could not be written");
+
+        const auto more = lines.size() - shown;
+        if (more > 0)
+        {
+            lines.removeRange (shown, more);
+            lines.add ("and " + juce::String (more) + " more");
+        }
+
+        return "Some of the chosen presets were not imported:\n\n" + lines.joinIntoString ("\n");
+    }
+
     /** Reads at most `limit` + 1 bytes, so that an entry over the limit is seen
         however its header lies about its size. */
     bool readAtMost (juce::InputStream& stream, juce::int64 limit, juce::MemoryBlock& destination)
@@ -197,7 +230,7 @@ juce::Array<juce::File> findFilesInside (const juce::File& folder, const juce::S
         return found;
 
     std::set<juce::String> seen;
-    collect (folder, folder, *root, wildcard, 0, seen, found);
+    collect (toPath (folder), folder, *root, wildcard, 0, seen, found);
     found.sort();
     return found;
 }
@@ -314,6 +347,7 @@ bool isFolderEntry (const juce::ZipFile::ZipEntry& entry)
 //==============================================================================
 StateManager::BackupResult StateManager::backupPresets()
 {
+    const ScopedStateLock stateLock;
     const auto folder = getAppDataFolder();
     if (! folder)
         return { juce::Result::fail ("There is no preset folder"), {} };
@@ -427,6 +461,7 @@ StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::
 
 StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::File>& chosen, const ImportLimits& limits)
 {
+    const ScopedStateLock stateLock;
     ImportResult result;
 
     if (chosen.isEmpty())
@@ -447,15 +482,28 @@ StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::
 
     const auto folder = *getAppDataFolder();
     const auto extension = juce::String (".") + presetExtension;
+    const auto tooLarge = "larger than the " + describeSize (limits.maxEntryBytes) + " a preset may have";
+    const auto overTotal = "more than the " + describeSize (limits.maxTotalBytes) + " one import takes in all";
     juce::int64 total = 0;
     int entriesSeen = 0;
 
-    const auto writePreset = [&] (const juce::String& relativePath, const juce::MemoryBlock& data) {
+    const auto refuse = [&result] (const juce::String& item, const juce::String& reason) {
+        result.refused.add (item);
+        result.refusedBecause.add (reason);
+    };
+
+    const auto writePreset = [&] (const juce::String& item, const juce::String& relativePath, const juce::MemoryBlock& data) {
         const auto wanted = folder.getChildFile (relativePath);
 
         if (! liesInside (wanted, folder) || wanted.isDirectory())
         {
-            result.refused.add (relativePath);
+            refuse (item, "it would lead out of the preset folder");
+            return;
+        }
+
+        if (! isPresetOfThisProduct (data))
+        {
+            refuse (item, "it is no " + processor.getName() + " preset");
             return;
         }
 
@@ -464,15 +512,7 @@ StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::
         if (writeFileAtomically (target, data).wasOk())
             result.written.add (target.getRelativePathFrom (folder).replaceCharacter ('\\', '/'));
         else
-            result.failed.add (relativePath);
-    };
-
-    const auto takeBytes = [&] (juce::int64 size) {
-        if (size > limits.maxEntryBytes || total + size > limits.maxTotalBytes)
-            return false;
-
-        total += size;
-        return true;
+            result.failed.add (item);
     };
 
     for (const auto& item : chosen)
@@ -481,17 +521,21 @@ StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::
         {
             juce::ZipFile zip (item);
 
+            // Counted from the archive's directory, before anything is inflated.
+            if (zip.getNumEntries() > limits.maxEntries - entriesSeen)
+            {
+                refuse (item.getFullPathName(), "it holds " + juce::String (zip.getNumEntries()) + " entries, more than the "
+                                                    + juce::String (limits.maxEntries) + " one import takes");
+                continue;
+            }
+
+            entriesSeen += zip.getNumEntries();
+
             for (int entryIndex = 0; entryIndex < zip.getNumEntries(); ++entryIndex)
             {
                 const auto* entry = zip.getEntry (entryIndex);
                 if (entry == nullptr)
                     continue;
-
-                if (++entriesSeen > limits.maxEntries)
-                {
-                    result.refused.add (entry->filename);
-                    continue;
-                }
 
                 if (! entry->filename.endsWith (extension) || entry->isSymbolicLink || isFolderEntry (*entry))
                 {
@@ -500,9 +544,23 @@ StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::
                 }
 
                 const auto path = checkedEntryPath (entry->filename);
-                if (! path || entry->uncompressedSize > limits.maxEntryBytes)
+                if (! path)
                 {
-                    result.refused.add (entry->filename);
+                    refuse (entry->filename, "it would lead out of the preset folder");
+                    continue;
+                }
+
+                // The sizes the archive declares, then what inflating really gives,
+                // which may not pass either limit whatever the record says.
+                if (entry->uncompressedSize > limits.maxEntryBytes)
+                {
+                    refuse (entry->filename, tooLarge);
+                    continue;
+                }
+
+                if (total + entry->uncompressedSize > limits.maxTotalBytes)
+                {
+                    refuse (entry->filename, overTotal);
                     continue;
                 }
 
@@ -514,13 +572,16 @@ StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::
                 }
 
                 juce::MemoryBlock data;
-                if (! readAtMost (*stream, limits.maxEntryBytes, data) || ! takeBytes (static_cast<juce::int64> (data.getSize())))
+                const auto allowed = std::min (limits.maxEntryBytes, limits.maxTotalBytes - total);
+
+                if (! readAtMost (*stream, allowed, data))
                 {
-                    result.refused.add (entry->filename);
+                    refuse (entry->filename, allowed < limits.maxEntryBytes ? overTotal : tooLarge);
                     continue;
                 }
 
-                writePreset (*path, data);
+                total += static_cast<juce::int64> (data.getSize());
+                writePreset (entry->filename, *path, data);
             }
         }
         else if (item.hasFileExtension (presetExtension))
@@ -535,15 +596,28 @@ StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::
                 continue;
             }
 
-            if (! path || path->containsChar ('/') || ! takeBytes (item.getSize()))
+            if (! path || path->containsChar ('/'))
             {
-                result.refused.add (item.getFullPathName());
+                refuse (item.getFullPathName(), "its name would lead out of the preset folder");
                 continue;
             }
 
+            if (item.getSize() > limits.maxEntryBytes)
+            {
+                refuse (item.getFullPathName(), tooLarge);
+                continue;
+            }
+
+            if (total + item.getSize() > limits.maxTotalBytes)
+            {
+                refuse (item.getFullPathName(), overTotal);
+                continue;
+            }
+
+            total += item.getSize();
             const auto text = item.loadFileAsString().replace ("\r\n", "\n").replace ("\n", "\r\n");
             juce::MemoryBlock data (text.toRawUTF8(), text.getNumBytesAsUTF8());
-            writePreset (*path, data);
+            writePreset (item.getFullPathName(), *path, data);
         }
         else
         {
@@ -551,7 +625,16 @@ StateManager::ImportResult StateManager::importPresets (const juce::Array<juce::
         }
     }
 
+    if (! result.refused.isEmpty() || ! result.failed.isEmpty())
+        processor.pushUserMessage (describeImportProblems (result));
+
     refreshPresets (result.refresh, true);
     return result;
+}
+
+bool StateManager::isPresetOfThisProduct (const juce::MemoryBlock& data) const
+{
+    const auto parsed = parseXml (data.getData(), static_cast<int> (std::min (data.getSize(), static_cast<size_t> (std::numeric_limits<int>::max()))));
+    return parsed.succeeded() && parsed.getTree().getType() == velqo::velqoPatch && isCompatible (parsed.getTree());
 }
 } // namespace velqo::utilities

@@ -8,11 +8,16 @@
 #include "core/processor/VELQOAudioProcessorBase.h"
 #include "core/state/Identifiers.h"
 #include "core/state/PropertyReaders.h"
+#include "core/state/StateLock.h"
 #include "core/state/StateTree.h"
 
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace velqo::utilities
 {
@@ -119,6 +124,121 @@ namespace
     {
         return juce::AudioProcessor::ChangeDetails().withProgramChanged (true);
     }
+
+    // Far more than any preset holds (a few hundred kilobytes at most): a
+    // file beyond it in the preset folder is not read.
+    constexpr juce::int64 maxPresetFileBytes = 4 * 1024 * 1024;
+
+    // A preset's root element with its attributes fits well in this.
+    constexpr int presetHeaderBytes = 4096;
+
+    /** Where the first element's start tag ends (just past its '>'), skipping
+        the declaration and comments before it and quoted values inside it;
+        nothing when it does not end in the bytes, or a declaration (a
+        DOCTYPE with its entities) comes first. */
+    std::optional<size_t> endOfRootStartTag (std::string_view text)
+    {
+        size_t at = 0;
+
+        for (;;)
+        {
+            at = text.find ('<', at);
+            if (at == std::string_view::npos)
+                return std::nullopt;
+
+            const auto rest = text.substr (at);
+
+            if (rest.substr (0, 4) == "<!--")
+            {
+                at = text.find ("-->", at + 4);
+                if (at == std::string_view::npos)
+                    return std::nullopt;
+                at += 3;
+            }
+            else if (rest.substr (0, 2) == "<?")
+            {
+                at = text.find ("?>", at + 2);
+                if (at == std::string_view::npos)
+                    return std::nullopt;
+                at += 2;
+            }
+            else if (rest.substr (0, 2) == "<!")
+            {
+                return std::nullopt;
+            }
+            else
+            {
+                break;
+            }
+        }
+
+        return findEndOfStartTag (text, at);
+    }
+
+    /** The root element of a preset file with its attributes and no children:
+        all the preset list needs, read from the file's first bytes. Nothing
+        when they do not hold its whole start tag, or anything our parser would
+        refuse: the whole file is then read. */
+    std::optional<juce::ValueTree> readPresetHeader (const juce::File& file)
+    {
+        juce::FileInputStream stream (file);
+        if (stream.failedToOpen())
+            return std::nullopt;
+
+        char start[presetHeaderBytes];
+        const auto read = stream.read (start, presetHeaderBytes);
+        if (read <= 0)
+            return std::nullopt;
+
+        const auto end = endOfRootStartTag (std::string_view (start, static_cast<size_t> (read)));
+        if (! end || ! juce::CharPointer_UTF8::isValidString (start, static_cast<int> (*end)))
+            return std::nullopt;
+
+        juce::XmlDocument document (juce::String::fromUTF8 (start, static_cast<int> (*end)));
+        const auto root = document.getDocumentElement (true);
+        if (root == nullptr || ! root->hasTagName (velqo::velqoPatch.toString()))
+            return std::nullopt;
+
+        return juce::ValueTree::fromXml (*root);
+    }
+
+    /** A whole preset file, unless it is larger than any preset. */
+    XmlResult readPresetFile (const juce::File& file)
+    {
+        if (file.getSize() > maxPresetFileBytes)
+            return { std::string ("Larger than ") + std::to_string (maxPresetFileBytes / (1024 * 1024)) + " MiB" };
+
+        return StateManager::readStateFile (file);
+    }
+
+    bool hasPropertiesOf (const juce::ValueTree& candidate, const juce::ValueTree& reference)
+    {
+        for (int i = 0; i < reference.getNumProperties(); ++i)
+            if (! candidate.hasProperty (reference.getPropertyName (i)))
+                return false;
+
+        return true;
+    }
+
+    /** The product's embedded preset documents, parsed once per loaded
+        library and shared read-only; nothing for one that does not parse. */
+    std::optional<juce::ValueTree> parseFactoryDocument (const void* data, size_t size)
+    {
+        static std::mutex mutex;
+        static std::unordered_map<std::string, std::optional<juce::ValueTree>> parsed;
+
+        const std::scoped_lock lock (mutex);
+        auto [entry, isNew] = parsed.try_emplace (std::string (static_cast<const char*> (data), size));
+
+        if (isNew)
+        {
+            const auto result = StateManager::parseXml (data, static_cast<int> (size));
+            if (result.succeeded())
+                entry->second = result.getTree();
+        }
+
+        return entry->second;
+    }
 } // namespace
 
 //==============================================================================
@@ -157,9 +277,11 @@ void StateManager::logPresetError (const juce::String& message) const
 
 void StateManager::refreshPresets (RefreshResult& result, bool notifyHost)
 {
+    const ScopedStateLock stateLock;
     factoryPresetData.clear();
     presets.clear();
     presetFiles.clear();
+    unreadablePresetFiles.clear();
     result.folderOk = false;
     result.allLoaded = true;
 
@@ -173,6 +295,7 @@ void StateManager::refreshPresets (RefreshResult& result, bool notifyHost)
     }
 
     factoryPresetData.emplace_back (defaultPresetXml.getData(), defaultPresetXml.getSize());
+    const auto numOwnDocuments = factoryPresetData.size();
 
     try
     {
@@ -183,25 +306,38 @@ void StateManager::refreshPresets (RefreshResult& result, bool notifyHost)
         // The product's list is left as far as it got.
     }
 
-    const auto reference = getPatch (state, 0);
-
-    for (const auto& [data, size] : factoryPresetData)
+    for (size_t index = 0; index < factoryPresetData.size(); ++index)
     {
+        const auto [data, size] = factoryPresetData[index];
+
         try
         {
             if (data == nullptr || size > static_cast<size_t> (std::numeric_limits<int>::max()))
                 continue;
 
-            const auto parsed = parseXml (data, static_cast<int> (size));
-            if (! parsed.succeeded())
+            // The product's documents are the same for every instance: parsed
+            // once, each instance prepares a copy of its own.
+            juce::ValueTree tree;
+
+            if (index < numOwnDocuments)
+            {
+                const auto parsed = parseXml (data, static_cast<int> (size));
+                if (! parsed.succeeded())
+                    continue;
+                tree = parsed.getTree();
+            }
+            else if (const auto shared = parseFactoryDocument (data, size))
+            {
+                tree = shared->createCopy();
+            }
+            else
+            {
+                continue;
+            }
+
+            if (! prepareListedPreset (tree, builtInCategory))
                 continue;
 
-            auto tree = parsed.getTree();
-            if (! isCompatible (tree) || ! mergeState (tree) || ! isStructureCompatible (tree, reference))
-                continue;
-
-            sanitiseParameterValues (tree, parameterValueTree);
-            tree.setProperty (velqo::presetCategory, builtInCategory, nullptr);
             presets.emplace (Preset { readString (tree, velqo::displayName), 0, readString (tree, velqo::subCategory),
                                       readInt (tree, velqo::subCatOrder, -1) },
                              tree);
@@ -221,13 +357,39 @@ void StateManager::refreshPresets (RefreshResult& result, bool notifyHost)
     else
     {
         const auto currentVersion = getProductVersion (state);
+        const auto reference = getPatch (state, 0);
         auto backupTried = false;
         auto mayRewrite = true;
 
         for (const auto& file : findFilesInside (*folder, juce::String ("*.") + presetExtension))
         {
             const auto fileName = file.getFileName();
-            const auto read = readStateFile (file);
+
+            // A file of this release, marked as the user's, is listed from its
+            // root element alone and read when it is loaded.
+            if (const auto header = readPresetHeader (file))
+            {
+                if (! isCompatible (*header))
+                {
+                    logPresetError ("Preset " + fileName + " is incompatible");
+                    result.allLoaded = false;
+                    continue;
+                }
+
+                if (header->getProperty (velqo::version).toString() == currentVersion
+                    && header->getProperty (velqo::presetCategory).toString() == userCategory
+                    && hasPropertiesOf (*header, reference))
+                {
+                    const Preset key { readString (*header, velqo::displayName), 1, readString (*header, velqo::subCategory), -1 };
+
+                    if (presets.emplace (key, juce::ValueTree()).second)
+                        presetFiles.emplace (key, file);
+
+                    continue;
+                }
+            }
+
+            const auto read = readPresetFile (file);
 
             if (! read.succeeded())
             {
@@ -238,11 +400,12 @@ void StateManager::refreshPresets (RefreshResult& result, bool notifyHost)
 
             auto tree = read.getTree();
             const auto versionRead = tree.getProperty (velqo::version).toString();
+            const auto categoryRead = tree.getProperty (velqo::presetCategory).toString();
             auto usable = false;
 
             try
             {
-                usable = isCompatible (tree) && mergeState (tree) && isStructureCompatible (tree, reference);
+                usable = prepareListedPreset (tree, userCategory);
             }
             catch (...)
             {
@@ -256,17 +419,7 @@ void StateManager::refreshPresets (RefreshResult& result, bool notifyHost)
                 continue;
             }
 
-            sanitiseParameterValues (tree, parameterValueTree);
-
-            auto rewrite = versionRead.isEmpty() || versionRead != currentVersion;
-
-            if (tree.getProperty (velqo::presetCategory).toString() != userCategory)
-            {
-                tree.setProperty (velqo::presetCategory, userCategory, nullptr);
-                rewrite = true;
-            }
-
-            if (rewrite)
+            if (versionRead.isEmpty() || versionRead != currentVersion || categoryRead != userCategory)
             {
                 // The files as they were go into one backup before the first
                 // rewrite; without it they are left as they are.
@@ -300,13 +453,60 @@ void StateManager::refreshPresets (RefreshResult& result, bool notifyHost)
     }
 
     if (notifyHost)
-        processor.notifyHostOfStateChange (programChanged());
+        processor.requestHostNotification (programChanged());
     else if (numPrograms.load() == 1)
         numPrograms = smallestPowerOfTwoAbove (static_cast<int> (presets.size()) + spareProgramSlots);
 }
 
+bool StateManager::prepareListedPreset (juce::ValueTree& tree, const juce::String& category) const
+{
+    if (! isCompatible (tree) || ! upgradePatchVersion (tree) || ! isStructureCompatible (tree, getPatch (state, 0)))
+        return false;
+
+    sanitiseParameterValues (tree, parameterValueTree);
+    tree.setProperty (velqo::presetCategory, category, nullptr);
+    return true;
+}
+
+juce::ValueTree StateManager::readUserPreset (const Preset& preset) const
+{
+    const auto file = findPresetFile (preset);
+    if (file == juce::File() || unreadablePresetFiles.count (file.getFullPathName()) > 0)
+        return {};
+
+    // Once: a file that cannot be used is reported once, not at every look.
+    unreadablePresetFiles.insert (file.getFullPathName());
+
+    const auto read = readPresetFile (file);
+    if (! read.succeeded())
+    {
+        logPresetError ("Error loading preset file '" + file.getFileName() + "': " + juce::String (read.getError()));
+        return {};
+    }
+
+    auto tree = read.getTree();
+
+    try
+    {
+        if (! prepareListedPreset (tree, userCategory))
+        {
+            logPresetError ("Preset " + file.getFileName() + " is incompatible");
+            return {};
+        }
+    }
+    catch (...)
+    {
+        logPresetError ("Preset " + file.getFileName() + " is incompatible");
+        return {};
+    }
+
+    unreadablePresetFiles.erase (file.getFullPathName());
+    return tree;
+}
+
 std::vector<StateManager::Preset> StateManager::getPresets() const
 {
+    const ScopedStateLock stateLock;
     std::vector<Preset> list;
     list.reserve (presets.size());
 
@@ -318,6 +518,7 @@ std::vector<StateManager::Preset> StateManager::getPresets() const
 
 StateManager::Preset StateManager::getPresetInfo() const
 {
+    const ScopedStateLock stateLock;
     const auto patch = getPatch (state, getActivePatchIndex());
 
     return { readString (patch, velqo::displayName),
@@ -328,15 +529,24 @@ StateManager::Preset StateManager::getPresetInfo() const
 
 juce::ValueTree StateManager::findPresetTree (const Preset& preset) const
 {
-    for (const auto& [key, tree] : presets)
+    const ScopedStateLock stateLock;
+    for (auto& [key, tree] : presets)
+    {
         if (sameEntry (key, preset))
+        {
+            if (! tree.isValid() && key.category == 1)
+                tree = readUserPreset (key);
+
             return tree;
+        }
+    }
 
     return {};
 }
 
 juce::File StateManager::findPresetFile (const Preset& preset) const
 {
+    const ScopedStateLock stateLock;
     for (const auto& [key, file] : presetFiles)
         if (sameEntry (key, preset))
             return file;
@@ -373,13 +583,22 @@ bool StateManager::runModificationTest() const
     }
 }
 
-bool StateManager::isModified() const { return runModificationTest(); }
+bool StateManager::isModified() const
+{
+    const ScopedStateLock stateLock;
+    return runModificationTest();
+}
 
-bool StateManager::updateModifiedFlag() { return modified.exchange (runModificationTest()); }
+bool StateManager::updateModifiedFlag()
+{
+    const ScopedStateLock stateLock;
+    return modified.exchange (runModificationTest());
+}
 
 //==============================================================================
 bool StateManager::loadPreset (const Preset& preset)
 {
+    const ScopedStateLock stateLock;
     const auto stored = findPresetTree (preset);
     if (! stored.isValid())
         return false;
@@ -404,12 +623,13 @@ bool StateManager::loadPreset (const Preset& preset)
 
     clearUndoHistory();
     modified.exchange (runModificationTest());
-    processor.notifyHostOfStateChange (programChanged());
+    processor.requestHostNotification (programChanged());
     return true;
 }
 
 std::optional<StateManager::Preset> StateManager::loadPresetAt (int direction)
 {
+    const ScopedStateLock stateLock;
     const auto list = getPresets();
     if (list.empty())
         return std::nullopt;
@@ -435,6 +655,7 @@ std::optional<StateManager::Preset> StateManager::loadPresetAt (int direction)
 
 bool StateManager::savePreset (const juce::String& subCategoryText, const juce::String& nameText)
 {
+    const ScopedStateLock stateLock;
     const auto active = getPresetInfo();
     const auto fromBuiltIn = active.category == 0;
     const auto nameChanged = nameText != active.name;
@@ -544,12 +765,13 @@ bool StateManager::savePreset (const juce::String& subCategoryText, const juce::
         }
     }
 
-    processor.notifyHostOfStateChange (programChanged());
+    processor.requestHostNotification (programChanged());
     return completed;
 }
 
 bool StateManager::deletePreset()
 {
+    const ScopedStateLock stateLock;
     const auto active = getPresetInfo();
     if (active.category == 0)
         return false;
@@ -565,7 +787,7 @@ bool StateManager::deletePreset()
     presets.erase (key);
     presetFiles.erase (key);
 
-    processor.notifyHostOfStateChange (programChanged());
+    processor.requestHostNotification (programChanged());
     return true;
 }
 
@@ -578,6 +800,7 @@ void StateManager::openPresetFolder() const
 //==============================================================================
 int StateManager::getCurrentProgram() const
 {
+    const ScopedStateLock stateLock;
     const auto list = getPresets();
     const auto active = getPresetInfo();
 
@@ -590,6 +813,7 @@ int StateManager::getCurrentProgram() const
 
 void StateManager::setCurrentProgram (int programIndex)
 {
+    const ScopedStateLock stateLock;
     const auto list = getPresets();
     if (list.empty())
         return;
@@ -613,11 +837,13 @@ juce::String programNameOf (const std::vector<StateManager::Preset>& list, int p
 
 juce::String StateManager::getProgramName (int programIndex) const
 {
+    const ScopedStateLock stateLock;
     return programNameOf (getPresets(), programIndex);
 }
 
 juce::StringArray StateManager::getProgramNames() const
 {
+    const ScopedStateLock stateLock;
     const auto list = getPresets();
     juce::StringArray names;
 

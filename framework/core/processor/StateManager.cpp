@@ -5,13 +5,16 @@
 #include "core/parameters/AudioParameterValueTree.h"
 #include "core/parameters/ValueTreeHelpers.h"
 #include "core/processor/VELQOAudioProcessorBase.h"
+#include "core/state/HostParameterEcho.h"
 #include "core/state/Identifiers.h"
 #include "core/state/PropertyReaders.h"
+#include "core/state/StateLock.h"
 #include "core/state/StateTree.h"
 #include "core/upgrade/StateUpgrade.h"
 #include "dsp/modulation/ModulationState.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -132,32 +135,29 @@ namespace
             }
             else
             {
-                // A start tag: find its end outside quoted values.
-                char quote = 0;
-                auto selfClosing = false;
-
-                for (++i; i < size; ++i)
-                {
-                    const auto c = text[i];
-
-                    if (quote != 0)
-                    {
-                        if (c == quote)
-                            quote = 0;
-                    }
-                    else if (c == '"' || c == '\'')
-                        quote = c;
-                    else if (c == '>')
-                    {
-                        selfClosing = text[i - 1] == '/';
-                        ++i;
-                        break;
-                    }
-                }
+                const auto end = findEndOfStartTag ({ text, size }, i).value_or (size);
+                const auto selfClosing = end >= 2 && text[end - 2] == '/' && text[end - 1] == '>';
+                i = end;
 
                 if (! selfClosing && ++depth > maxXmlDepth)
                     return true;
             }
+        }
+
+        return false;
+    }
+
+    /** Whether "<!" followed by the keyword (in any case) appears in the text. */
+    bool hasDeclaration (std::string_view text, std::string_view keyword)
+    {
+        for (auto at = text.find ("<!"); at != std::string_view::npos; at = text.find ("<!", at + 2))
+        {
+            const auto candidate = text.substr (at + 2, keyword.size());
+
+            if (candidate.size() == keyword.size()
+                && std::equal (candidate.begin(), candidate.end(), keyword.begin(),
+                               [] (char a, char b) { return std::toupper (static_cast<unsigned char> (a)) == b; }))
+                return true;
         }
 
         return false;
@@ -189,6 +189,32 @@ namespace
     juce::int64 nowInMilliseconds() { return VELQOAudioProcessorBase::getCurrentTimeMillis(); }
 } // namespace
 
+std::optional<size_t> findEndOfStartTag (std::string_view text, size_t tagStart)
+{
+    char quote = 0;
+
+    for (auto i = tagStart + 1; i < text.size(); ++i)
+    {
+        const auto c = text[i];
+
+        if (quote != 0)
+        {
+            if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '>')
+        {
+            return i + 1;
+        }
+    }
+
+    return std::nullopt;
+}
+
 // Children are matched by type, and among children of one type by their `id`
 // when they have one, else by their position among that type, so that
 // reordered, missing or extra children cannot put a value into the wrong place.
@@ -201,13 +227,17 @@ void mergeTreeByKind (const juce::ValueTree& source, juce::ValueTree destination
         return;
     }
 
+    // Only the keys the live element has: a chunk or preset may carry any
+    // number of others, which every later save would then write again.
     for (int i = 0; i < source.getNumProperties(); ++i)
     {
         const auto key = source.getPropertyName (i);
-        destination.setProperty (key, source.getProperty (key), nullptr);
+        if (destination.hasProperty (key))
+            destination.setProperty (key, source.getProperty (key), nullptr);
     }
 
     std::map<juce::String, int> seenOfType;
+    std::map<juce::String, juce::ValueTree> childrenById;
 
     for (const auto& child : source)
     {
@@ -219,9 +249,16 @@ void mergeTreeByKind (const juce::ValueTree& source, juce::ValueTree destination
 
         if (child.hasProperty (velqo::id))
         {
-            match = destination.getChildWithProperty (velqo::id, child.getProperty (velqo::id));
-            if (match.getType() != child.getType())
-                match = {};
+            // The first child with that id, found through an index: states
+            // hold hundreds of parameters side by side.
+            if (childrenById.empty())
+                for (const auto& candidate : destination)
+                    if (candidate.hasProperty (velqo::id))
+                        childrenById.emplace (candidate.getProperty (velqo::id).toString(), candidate);
+
+            if (const auto found = childrenById.find (child.getProperty (velqo::id).toString());
+                found != childrenById.end() && found->second.getType() == child.getType())
+                match = found->second;
         }
         else
         {
@@ -254,26 +291,31 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, int sizeInByte
     if (length == 0 || ! juce::CharPointer_UTF8::isValidString (bytes, length) || nestsTooDeeply (bytes, static_cast<size_t> (length)))
         return nullptr;
 
-    const auto text = juce::String::fromUTF8 (bytes, length);
-
     // JUCE's parser expands inline entities without any limit.
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+    if (hasDeclaration (std::string_view (bytes, static_cast<size_t> (length)), "DOCTYPE")
+        || hasDeclaration (std::string_view (bytes, static_cast<size_t> (length)), "ENTITY"))
         return nullptr;
 
-    return juce::XmlDocument::parse (text);
+    return juce::XmlDocument::parse (juce::String::fromUTF8 (bytes, length));
 }
 
 //==============================================================================
 class StateManager::ValueTreePropertyChangedListener final : public juce::ValueTree::Listener
 {
 public:
+    explicit ValueTreePropertyChangedListener (const juce::ValueTree& hostParametersIn) : hostParameters (hostParametersIn) {}
+
+    /** Told whether the change was a host parameter's value. */
     std::function<void (bool)> onPropertyChanged;
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override
     {
         if (onPropertyChanged)
-            onPropertyChanged (tree.getType() == paramType);
+            onPropertyChanged (tree.getType() == paramType && tree.getParent() == hostParameters);
     }
+
+private:
+    const juce::ValueTree& hostParameters;
 };
 
 //==============================================================================
@@ -323,10 +365,26 @@ StateManager::StateManager (VELQOAudioProcessorBase& owner,
     getPatches (state).appendChild (patchA.createCopy(), nullptr);
     applyPatch (0);
 
-    propertyListener = std::make_unique<ValueTreePropertyChangedListener>();
-    propertyListener->onPropertyChanged = [this] (bool) {
-        modified.exchange (runModificationTest());
-        processor.notifyHostOfStateChange (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
+    // A change is seen on the thread that makes it, often as one of hundreds
+    // (a parameter flush, a patch): the modification test, which compares
+    // whole trees, runs once for all of them on the message thread. The host
+    // hears of parameter values (and their mirrors in the trees) from the
+    // parameters themselves; of anything else, from the processor.
+    propertyListener = std::make_unique<ValueTreePropertyChangedListener> (liveParameters);
+    propertyListener->onPropertyChanged = [this] (bool hostParameterValue) {
+        if (modifiedCheckSuspended)
+        {
+            // Changes made while a patch is applied never count.
+            modificationCheckPending = false;
+            modified.exchange (false);
+        }
+        else
+        {
+            modificationCheckPending = true;
+        }
+
+        if (! hostParameterValue && ! ScopedHostParameterEcho::isActive())
+            processor.requestHostNotification (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
     };
     // On our own handle: a listener lives only as long as the ValueTree
     // object it was added to, not the shared tree.
@@ -344,9 +402,21 @@ StateManager::~StateManager()
 
 // runModificationTest is the preset library's (PresetLibrary.cpp).
 
+bool StateManager::runPendingModificationCheck()
+{
+    const ScopedStateLock stateLock;
+
+    if (! modificationCheckPending.exchange (false))
+        return false;
+
+    modified.exchange (runModificationTest());
+    return true;
+}
+
 //==============================================================================
 void StateManager::saveState (juce::MemoryBlock& destination)
 {
+    const ScopedStateLock stateLock;
     storeParameters (getActivePatchIndex());
     modified.exchange (runModificationTest());
 
@@ -356,6 +426,7 @@ void StateManager::saveState (juce::MemoryBlock& destination)
 
 bool StateManager::loadState (const void* data, int sizeInBytes)
 {
+    const ScopedStateLock stateLock;
     auto accepted = false;
     juce::ValueTree stateBefore, liveBefore;
 
@@ -401,8 +472,7 @@ bool StateManager::loadState (const void* data, int sizeInBytes)
         }
     }
 
-    const auto bpm = readDouble (getPluginConfiguration (state), velqo::fallbackBPM, 120.0);
-    processor.getTransportState().setFallbackBPM (bpm > 0.0 ? bpm : 120.0);
+    processor.getTransportState().setFallbackBPM (readDouble (getPluginConfiguration (state), velqo::fallbackBPM, 120.0));
 
     // A refused chunk leaves the live parameters as they are.
     if (accepted)
@@ -453,19 +523,7 @@ bool StateManager::mergeState (juce::ValueTree& tree)
     const auto liveVersion = getProductVersion (state);
 
     if (tree.getType() == velqo::velqoPatch)
-    {
-        const auto version = tree.getProperty (velqo::version).toString();
-
-        if (version == liveVersion)
-            return true;
-
-        // Until the product can upgrade older patches, they are taken as they are.
-        if (upgradeHook && ! upgradeHook (tree, version))
-            return false;
-
-        tree.setProperty (velqo::version, liveVersion, nullptr);
-        return true;
-    }
+        return upgradePatchVersion (tree);
 
     if (tree.getType() == velqo::velqoPluginData)
     {
@@ -515,6 +573,22 @@ bool StateManager::mergeState (juce::ValueTree& tree)
     return false;
 }
 
+bool StateManager::upgradePatchVersion (juce::ValueTree& patch) const
+{
+    const auto liveVersion = getProductVersion (state);
+    const auto version = patch.getProperty (velqo::version).toString();
+
+    if (version == liveVersion)
+        return true;
+
+    // Until the product can upgrade older patches, they are taken as they are.
+    if (upgradeHook && ! upgradeHook (patch, version))
+        return false;
+
+    patch.setProperty (velqo::version, liveVersion, nullptr);
+    return true;
+}
+
 bool StateManager::isStructureCompatible (const juce::ValueTree& candidate, const juce::ValueTree& reference)
 {
     for (int i = 0; i < reference.getNumProperties(); ++i)
@@ -531,6 +605,7 @@ bool StateManager::isStructureCompatible (const juce::ValueTree& candidate, cons
 //==============================================================================
 void StateManager::applyPatch (int index)
 {
+    const ScopedStateLock stateLock;
     const auto patchParameters = getPatchParameters (state, index);
     if (! patchParameters.isValid())
         return;
@@ -545,6 +620,7 @@ void StateManager::applyPatch (int index)
 
 void StateManager::storeParameters (int index)
 {
+    const ScopedStateLock stateLock;
     auto patchParameters = getPatchParameters (state, index);
     if (! patchParameters.isValid())
         return;
@@ -562,6 +638,7 @@ void StateManager::storeParameters (int index)
 
 int StateManager::getActivePatchIndex() const
 {
+    const ScopedStateLock stateLock;
     // Only patch A or B, whatever a loaded chunk says.
     const auto index = readInt (getPluginConfiguration (state), velqo::activePatch, 0);
     return index == 1 ? 1 : 0;
@@ -569,6 +646,7 @@ int StateManager::getActivePatchIndex() const
 
 void StateManager::setActivePatchIndex (int index)
 {
+    const ScopedStateLock stateLock;
     storeParameters (getActivePatchIndex());
     getPluginConfiguration (state).setProperty (velqo::activePatch, index, nullptr);
     applyPatch (getActivePatchIndex());
@@ -576,6 +654,7 @@ void StateManager::setActivePatchIndex (int index)
 
 void StateManager::copyPatch (int from, int to)
 {
+    const ScopedStateLock stateLock;
     const auto source = getPatch (state, from);
     const auto destination = getPatch (state, to);
 
@@ -585,6 +664,7 @@ void StateManager::copyPatch (int from, int to)
 
 void StateManager::setParameterLocked (const juce::var& id, bool locked)
 {
+    const ScopedStateLock stateLock;
     const auto found = std::find (lockedParameters.begin(), lockedParameters.end(), id);
 
     if (locked && found == lockedParameters.end())
@@ -596,6 +676,8 @@ void StateManager::setParameterLocked (const juce::var& id, bool locked)
 void StateManager::clearUndoHistory()
 {
     juce::MessageManager::callAsync ([weakThis = juce::WeakReference<StateManager> (this)] {
+        const ScopedStateLock stateLock;
+
         if (auto* self = weakThis.get())
         {
             auto& undoManager = self->processor.getUndoManager();
@@ -658,6 +740,7 @@ std::optional<juce::File> StateManager::getSettingsFile() const
 
 void StateManager::loadGlobalSettings()
 {
+    const ScopedStateLock stateLock;
     const auto file = getSettingsFile();
     if (! file || ! file->existsAsFile())
         return;
@@ -685,6 +768,7 @@ void StateManager::loadGlobalSettings()
 
 juce::Result StateManager::saveGlobalSettings()
 {
+    const ScopedStateLock stateLock;
     const auto file = getSettingsFile();
     if (! file)
         return juce::Result::fail ("No application-data folder");
@@ -694,12 +778,14 @@ juce::Result StateManager::saveGlobalSettings()
 
 bool StateManager::getAutomaticUpdateCheck()
 {
+    const ScopedStateLock stateLock;
     loadGlobalSettings();
     return readBool (getGlobalSettings (state), velqo::automaticUpdateCheck, true);
 }
 
 UpdateStatus StateManager::getLastUpdateStatus()
 {
+    const ScopedStateLock stateLock;
     loadGlobalSettings();
     const auto status = readInt (getGlobalSettings (state), velqo::lastUpdateStatus, 1);
 
@@ -711,12 +797,14 @@ UpdateStatus StateManager::getLastUpdateStatus()
 
 juce::Result StateManager::setLastUpdateStatus (UpdateStatus status)
 {
+    const ScopedStateLock stateLock;
     getGlobalSettings (state).setProperty (velqo::lastUpdateStatus, static_cast<int> (status), nullptr);
     return saveGlobalSettings();
 }
 
 bool StateManager::isUpdateCheckDue()
 {
+    const ScopedStateLock stateLock;
     loadGlobalSettings();
     const auto now = nowInMilliseconds();
 
@@ -727,6 +815,7 @@ bool StateManager::isUpdateCheckDue()
 
 juce::Result StateManager::setLastUpdateCheck()
 {
+    const ScopedStateLock stateLock;
     getGlobalSettings (state).setProperty (velqo::lastUpdateCheck, nowInMilliseconds(), nullptr);
     return saveGlobalSettings();
 }

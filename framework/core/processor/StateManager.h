@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -36,6 +38,10 @@ struct XmlResult
     limit) give nothing. */
 std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, int sizeInBytes);
 
+/** Where the start tag whose '<' is at `tagStart` ends (just past its '>'),
+    quoted attribute values skipped; nothing when it does not end in the text. */
+std::optional<size_t> findEndOfStartTag (std::string_view text, size_t tagStart);
+
 /** Merges a tree read from outside (a host chunk's part, a preset) into the
     live tree of the same kind: children by type, parameters by id, values
     checked; what the live tree does not have is ignored. */
@@ -43,8 +49,9 @@ void mergeTreeByKind (const juce::ValueTree& source, juce::ValueTree destination
 
 /** Keeps the plug-in state tree and the live parameters consistent: the host
     chunk, the two patches and the active one, the locked parameters, and the
-    global settings and frame-rate files. One per processor. [message thread,
-    or the host's state thread] */
+    global settings and frame-rate files. One per processor. Every operation
+    holds the state lock (StateLock.h) while it runs. [message thread, or a
+    host's thread] */
 class StateManager
 {
 public:
@@ -154,13 +161,17 @@ public:
         files of older versions or categories after one backup. Without host
         notification the first call fixes the program count. */
     void refreshPresets (RefreshResult& result, bool notifyHost);
+    /** Whether a refresh has listed the presets. */
+    bool hasListedPresets() const noexcept { return ! defaultPresetXml.isEmpty(); }
 
     /** Every listed preset, in the preset order. */
     std::vector<Preset> getPresets() const;
     /** The record of the active patch. */
     Preset getPresetInfo() const;
-    /** The listed tree with that category, sub-category and name (not a copy);
-        invalid when there is none. */
+    /** The listed tree with that category, sub-category and name (not a copy,
+        and shared with other instances for a built-in preset: read only);
+        invalid when there is none or its file cannot be used. A user
+        preset's file is read at the first call. */
     juce::ValueTree findPresetTree (const Preset& preset) const;
     /** The file of that user preset; an empty file when there is none. */
     juce::File findPresetFile (const Preset& preset) const;
@@ -184,6 +195,10 @@ public:
     /** Whether the live parameters differ from the active preset. */
     bool isModified() const;
     bool getModifiedFlag() const noexcept { return modified.load(); }
+    /** The modification test, when the live parameters changed since it last
+        ran; whether it ran. The processor calls it from its message-thread
+        tasks, so that a burst of changes is compared once. */
+    bool runPendingModificationCheck();
     /** Stores isModified into the flag and returns the flag's previous value. */
     bool updateModifiedFlag();
 
@@ -226,12 +241,12 @@ public:
         the archive and tell the user. */
     juce::Result exportAutoBackup (const juce::File& archive, const juce::File& destination);
 
-    /** What one import reads at most. */
+    /** What one import takes at most: a preset is tens of kilobytes. */
     struct ImportLimits
     {
-        juce::int64 maxEntryBytes = 16 * 1024 * 1024;
-        juce::int64 maxTotalBytes = 256 * 1024 * 1024;
-        int maxEntries = 10000;
+        juce::int64 maxEntryBytes = 1024 * 1024;
+        juce::int64 maxTotalBytes = 64 * 1024 * 1024;
+        int maxEntries = 2000;
     };
 
     struct ImportResult
@@ -241,15 +256,18 @@ public:
         juce::File backupArchive;
         juce::StringArray written;   ///< preset files written, relative to the preset folder
         juce::StringArray skipped;   ///< other entries and items, folders, links, unreadable ones
-        juce::StringArray refused;   ///< paths leading outside the folder, sizes over the limits
+        juce::StringArray refused;   ///< paths leading outside the folder, sizes over the limits, what is no preset of ours
+        juce::StringArray refusedBecause; ///< why, one for each of `refused`
         juce::StringArray failed;    ///< entries that could not be written
         RefreshResult refresh;
     };
 
     /** Imports the chosen zip archives (their ".velqo" entries, under their
         paths) and preset files into the preset folder after a backup, then
-        refreshes the presets with host notification. Nothing chosen, nothing
-        done. */
+        refreshes the presets with host notification. Sizes and counts are
+        checked before anything is inflated, and only presets of this product
+        are written; the user is told what was refused and why. Nothing
+        chosen, nothing done. */
     ImportResult importPresets (const juce::Array<juce::File>& chosen);
     ImportResult importPresets (const juce::Array<juce::File>& chosen, const ImportLimits& limits);
 
@@ -257,6 +275,7 @@ private:
     class ValueTreePropertyChangedListener;
 
     void mergeIntoLiveState (const juce::ValueTree& loaded);
+    bool upgradePatchVersion (juce::ValueTree& patch) const;
     bool runModificationTest() const;
     std::optional<juce::File> getSettingsFile() const;
 
@@ -271,6 +290,7 @@ private:
     std::atomic<bool> modified { false };
     std::atomic<bool> modifiedCheckSuspended { false };
     std::atomic<bool> presetChanged { false };
+    std::atomic<bool> modificationCheckPending { false };
 
     UpgradeHook upgradeHook;
     PresetMergeHook presetMergeHook;
@@ -282,9 +302,15 @@ private:
 
     void logPresetError (const juce::String& message) const;
     bool isAutoBackup (const juce::File& archive) const;
+    bool isPresetOfThisProduct (const juce::MemoryBlock& data) const;
+    bool prepareListedPreset (juce::ValueTree& tree, const juce::String& category) const;
+    juce::ValueTree readUserPreset (const Preset& preset) const;
 
-    std::map<Preset, juce::ValueTree, PresetOrder> presets;
+    // A user preset's tree stays invalid until it is first asked for: a
+    // refresh reads only what the list needs.
+    mutable std::map<Preset, juce::ValueTree, PresetOrder> presets;
     std::map<Preset, juce::File, PresetOrder> presetFiles;
+    mutable std::set<juce::String> unreadablePresetFiles;
     const juce::File noPresetFile;
     std::vector<std::pair<const void*, size_t>> factoryPresetData;
     juce::MemoryBlock defaultPresetXml;

@@ -4,28 +4,80 @@
 #include "core/update/UpdateChecker.h"
 #include "core/processor/OutputLimiter.h"
 #include "core/state/Identifiers.h"
+#include "core/state/StateLock.h"
 #include "core/state/StateTree.h"
 #include "gui/services/SkinUsers.h"
 
 namespace velqo
 {
-namespace
-{
-    constexpr int tempoPublishIntervalMs = 100;
-}
+/** What runs on the message thread for the processor: the host tempo carried
+    into the state tree, the preset-modification test after the live
+    parameters changed, and the notifications for the host, which always go
+    out from here.
 
-/** Carries what the audio thread publishes into the state tree, which only
-    the message thread may touch. */
-class VELQOAudioProcessorBase::MessageThreadTasks final : private juce::Timer
+    Hosts tear an instance down from their own thread, and a host called from
+    another thread meanwhile may end up using the instance after it is gone:
+    the notifications go out under a mutex that the host's own calls take to
+    stop them (releaseResources, the destructor). The processor gives this
+    object up when it is destroyed; its timer and message go with it on the
+    message thread. */
+class VELQOAudioProcessorBase::MessageThreadTasks final : private juce::Timer, private juce::AsyncUpdater
 {
 public:
-    explicit MessageThreadTasks (VELQOAudioProcessorBase& ownerIn) : owner (ownerIn) { startTimer (tempoPublishIntervalMs); }
-    ~MessageThreadTasks() override { stopTimer(); }
+    static constexpr int intervalMs = 20;
+
+    explicit MessageThreadTasks (VELQOAudioProcessorBase& ownerIn) : owner (&ownerIn) {}
+
+    ~MessageThreadTasks() override
+    {
+        stopTimer();
+        cancelPendingUpdate();
+    }
+
+    /** [any thread] */
+    void start() { startTimer (intervalMs); }
+
+    /** Runs the tasks as soon as the message thread can, not only at the next
+        tick. [any thread but the audio thread: it posts a message] */
+    void runSoon() { triggerAsyncUpdate(); }
+
+    /** Whether the host may be called; while not, notifications wait. Returns
+        once no notification is going out. [any thread] */
+    void setHostMayBeCalled (bool may)
+    {
+        const std::scoped_lock lock (mutex);
+        hostMayBeCalled = may;
+    }
+
+    /** The processor is going: nothing runs for it any more. Returns once
+        nothing runs. [any thread] */
+    void detach()
+    {
+        const std::scoped_lock lock (mutex);
+        owner = nullptr;
+        stopTimer();
+    }
+
+    /** [message thread] */
+    void runNow() { run(); }
 
 private:
-    void timerCallback() override { owner.publishHostTempo(); }
+    void timerCallback() override { run(); }
+    void handleAsyncUpdate() override { run(); }
 
-    VELQOAudioProcessorBase& owner;
+    void run()
+    {
+        const std::scoped_lock lock (mutex);
+
+        if (owner != nullptr)
+            owner->runMessageThreadTasks (hostMayBeCalled);
+    }
+
+    // Recursive: a host told something may call us back on this thread.
+    // Taken before the state lock, never while it is held.
+    std::recursive_mutex mutex;
+    VELQOAudioProcessorBase* owner;
+    bool hostMayBeCalled = true;
 };
 
 namespace
@@ -59,6 +111,23 @@ namespace
         utilities::addBypassParameter (layout, "Off", {});
         return layout;
     }
+
+    constexpr int nonParameterStateBit = 1;
+    constexpr int programBit = 2;
+
+    /** A host call in progress on the instance, with the state lock held. */
+    class HostCall
+    {
+    public:
+        explicit HostCall (std::atomic<int>& depthIn) : depth (depthIn) { ++depth; }
+        ~HostCall() { --depth; }
+
+    private:
+        utilities::ScopedStateLock lock;
+        std::atomic<int>& depth;
+
+        JUCE_DECLARE_NON_COPYABLE (HostCall)
+    };
 } // namespace
 
 VELQOAudioProcessorBase::BusesProperties VELQOAudioProcessorBase::makeBusesProperties()
@@ -89,6 +158,9 @@ VELQOAudioProcessorBase::VELQOAudioProcessorBase (ProductIdentity productIdentit
       parameterValueTree (std::make_unique<utilities::AudioParameterValueTree> (
           *this, &undoManager, utilities::getPatchParameters (state, 0).getType(), withBypass (std::move (layout))))
 {
+    // First: the state manager asks it for notifications as soon as it exists.
+    messageThreadTasks = std::make_shared<MessageThreadTasks> (*this);
+
     stateManager = std::make_unique<utilities::StateManager> (
         *this, parameterIds, std::move (addProductState), std::move (upgradeProductState), std::move (carryLiveSettings),
         modulatorAmountIds.size());
@@ -121,15 +193,27 @@ VELQOAudioProcessorBase::VELQOAudioProcessorBase (ProductIdentity productIdentit
     hidden->setAutomatable (false);
     internalParameter = hidden.get();
     addParameter (hidden.release());
+
+    // On the message thread nothing of them can run before the product is
+    // complete; elsewhere they start when it is (joinLiveInstances).
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        messageThreadTasks->start();
 }
 
 VELQOAudioProcessorBase::~VELQOAudioProcessorBase()
 {
-    messageThreadTasks.reset();
+    messageThreadTasks->detach();
 
     // A product built without LiveProcessor (as in some tests) leaves here.
     leaveLiveInstances();
     stateManager.reset();
+
+    // Nothing asks for the tasks any more. Their timer and message belong to
+    // the message thread, which may be in the middle of them: there they go.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        messageThreadTasks.reset();
+    else
+        juce::MessageManager::callAsync ([tasks = std::move (messageThreadTasks)] {});
 }
 
 void VELQOAudioProcessorBase::joinLiveInstances()
@@ -138,12 +222,21 @@ void VELQOAudioProcessorBase::joinLiveInstances()
         return;
 
     // The product is complete now, so its factory presets can be asked for:
-    // the first scan fixes the program count before the host reads it.
-    utilities::StateManager::RefreshResult scanned;
-    stateManager->refreshPresets (scanned, false);
+    // the first scan fixes the program count before the host reads it. A
+    // product that scanned in its constructor has its list already.
+    if (! stateManager->hasListedPresets())
+    {
+        utilities::StateManager::RefreshResult scanned;
+        stateManager->refreshPresets (scanned, false);
+    }
 
     liveInstances::add (*this);
     gui::loadSkins();
+
+    // What the product's constructor did (loading its first preset, say) is
+    // no news to a host that has not even got the instance yet.
+    pendingNotifications = 0;
+    messageThreadTasks->start();
 }
 
 void VELQOAudioProcessorBase::leaveLiveInstances()
@@ -181,6 +274,26 @@ bool VELQOAudioProcessorBase::isBusesLayoutSupported (const BusesLayout& layouts
 //==============================================================================
 void VELQOAudioProcessorBase::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
+    prepareUnderStateLock (newSampleRate, maximumBlockSize);
+
+    // A product that never joined the live instances starts them here. Not
+    // under the state lock: the tasks take their own lock first.
+    messageThreadTasks->start();
+    messageThreadTasks->setHostMayBeCalled (true);
+
+    // The latency just set goes to the host at once when this is the message
+    // thread, else from there as soon as it can.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        messageThreadTasks->runNow();
+    else
+        messageThreadTasks->runSoon();
+}
+
+void VELQOAudioProcessorBase::prepareUnderStateLock (double newSampleRate, int maximumBlockSize)
+{
+    // The products read and extend their state trees while they prepare.
+    const utilities::ScopedStateLock lock;
+
     const auto previousSampleRate = sampleRate.load();
     const auto previousBlockSize = maxBlockSize.load();
     const auto previousInputs = numInputChannels.load();
@@ -188,11 +301,6 @@ void VELQOAudioProcessorBase::prepareToPlay (double newSampleRate, int maximumBl
 
     sampleRate = newSampleRate;
     maxBlockSize = maximumBlockSize;
-
-    // Started only now: the product's constructor, which may run on a host
-    // thread, has built its state by the time anything plays.
-    if (messageThreadTasks == nullptr)
-        messageThreadTasks = std::make_unique<MessageThreadTasks> (*this);
 
     numInputChannels = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
     numOutputChannels = getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
@@ -219,6 +327,13 @@ void VELQOAudioProcessorBase::prepareToPlay (double newSampleRate, int maximumBl
                       previousBlockSize != maximumBlockSize,
                       previousInputs != numInputChannels.load(),
                       previousOutputs != numOutputChannels.load());
+}
+
+void VELQOAudioProcessorBase::releaseResources()
+{
+    // Hosts tear an instance down from here on: nothing may be telling them
+    // anything meanwhile. Notifications wait for the next preparation.
+    messageThreadTasks->setHostMayBeCalled (false);
 }
 
 //==============================================================================
@@ -413,26 +528,29 @@ juce::dsp::AudioBlock<float> VELQOAudioProcessorBase::getAnalysisFrame (int anal
 
 void VELQOAudioProcessorBase::setLatency (int samples)
 {
-    if (getLatencySamples() != samples)
-        setLatencySamples (samples);
-
     mixer.setLatency (samples);
+
+    // The host hears of it from the message thread's tasks (a preparation
+    // runs them when it ends): a set-up change arrives on the audio thread,
+    // which may not post, and a preparation on a thread of the host's.
+    latencyToReport.store (samples);
 }
 
 //==============================================================================
+// Hosts save, restore and change programs from threads of their own (even
+// while their own message thread waits for that thread), while the message
+// thread flushes parameters and runs the attachments: both hold the state
+// lock, and nothing here waits for the message thread.
 void VELQOAudioProcessorBase::getStateInformation (juce::MemoryBlock& destination)
 {
-    // Hosts save and restore from threads of their own, while our trees'
-    // listeners (the parameter state's flush, the preset test) run on the
-    // message thread: the two must not touch the trees at once.
-    const juce::MessageManagerLock messageThreadLock;
+    const HostCall call (hostCallDepth);
     publishHostTempo();
     stateManager->saveState (destination);
 }
 
 void VELQOAudioProcessorBase::setStateInformation (const void* data, int sizeInBytes)
 {
-    const juce::MessageManagerLock messageThreadLock;
+    const HostCall call (hostCallDepth);
     stateManager->loadState (data, sizeInBytes);
     refreshCurrentProgram();
 }
@@ -444,17 +562,22 @@ int VELQOAudioProcessorBase::getNumPrograms()
 
 int VELQOAudioProcessorBase::getCurrentProgram()
 {
-    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+    // JUCE's host asks from its audio thread, which must not wait for the
+    // lock: off the message thread it gets the last program seen.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        const utilities::ScopedStateLock lock;
         return refreshCurrentProgram();
+    }
 
     return currentProgram.load();
 }
 
 void VELQOAudioProcessorBase::setCurrentProgram (int programIndex)
 {
-    // Loading the preset tells the host, which refreshes the copy.
-    const juce::MessageManagerLock messageThreadLock;
+    const HostCall call (hostCallDepth);
     stateManager->setCurrentProgram (programIndex);
+    refreshCurrentProgram();
 }
 
 int VELQOAudioProcessorBase::refreshCurrentProgram()
@@ -470,27 +593,79 @@ const juce::String VELQOAudioProcessorBase::getProgramName (int programIndex)
         return stateManager->getProgramName (programIndex);
 
     // Hosts read the names in turn from the first, off the message thread:
-    // one hold of it per reading copies them all, rather than one per name
-    // (a hold waits for the plug-in's message thread, a millisecond or so).
+    // one reading copies them all, rather than the whole list once per name.
     const juce::ScopedLock lock (programNamesLock);
 
     if (programIndex == 0 || ! juce::isPositiveAndBelow (programIndex, programNames.size()))
-    {
-        const juce::MessageManagerLock messageThreadLock;
         programNames = stateManager->getProgramNames();
-    }
 
     return juce::isPositiveAndBelow (programIndex, programNames.size()) ? programNames[programIndex] : juce::String ("Empty");
 }
 
+void VELQOAudioProcessorBase::requestHostNotification (const ChangeDetails& details)
+{
+    // Hosts ask for the current program from any thread, the audio thread
+    // among them: the copy they get follows at once.
+    if (details.programChanged)
+    {
+        const utilities::ScopedStateLock lock;
+        refreshCurrentProgram();
+    }
+
+    // What a host asked for itself it knows already; telling it back from
+    // the message thread would only call it from the wrong thread.
+    if (hostCallDepth.load() > 0)
+        return;
+
+    const auto bits = (details.nonParameterStateChanged ? nonParameterStateBit : 0) | (details.programChanged ? programBit : 0);
+    if (bits == 0)
+        return;
+
+    pendingNotifications.fetch_or (bits);
+    messageThreadTasks->runSoon();
+}
+
+void VELQOAudioProcessorBase::runMessageThreadTasks (bool hostMayBeCalled)
+{
+    {
+        const utilities::ScopedStateLock lock;
+        publishHostTempo();
+
+        if (stateManager->runPendingModificationCheck())
+            refreshCurrentProgram();
+    }
+
+    if (! hostMayBeCalled)
+        return;
+
+    if (const auto latency = latencyToReport.load(); latency >= 0 && latency != getLatencySamples())
+        setLatencySamples (latency);
+
+    if (const auto bits = pendingNotifications.exchange (0); bits != 0)
+    {
+        const auto details = ChangeDetails().withNonParameterStateChanged ((bits & nonParameterStateBit) != 0)
+                                            .withProgramChanged ((bits & programBit) != 0);
+
+        // Another instance nudged in this millisecond: next time.
+        if (! notifyHostOfStateChange (details))
+            pendingNotifications.fetch_or (bits);
+    }
+}
+
+void VELQOAudioProcessorBase::runMessageThreadTasksForTesting()
+{
+    messageThreadTasks->runNow();
+}
+
 void VELQOAudioProcessorBase::publishHostTempo()
 {
-    // Only a tempo the host really gave is kept: a host without a play head
-    // must not save 0.
+    // Only a tempo the host really gave, and one a state may hold, is kept:
+    // a host without a play head must not save 0.
     const auto bpm = transport.getLastHostBPM();
     auto configuration = utilities::getPluginConfiguration (state);
 
-    if (bpm > 0.0 && ! juce::approximatelyEqual (static_cast<double> (configuration.getProperty (velqo::fallbackBPM, 0.0)), bpm))
+    if (utilities::TransportState::isStorableTempo (bpm)
+        && ! juce::approximatelyEqual (static_cast<double> (configuration.getProperty (velqo::fallbackBPM, 0.0)), bpm))
         configuration.setProperty (velqo::fallbackBPM, bpm, nullptr);
 }
 
@@ -538,16 +713,19 @@ juce::int64 VELQOAudioProcessorBase::getCurrentTimeMillis()
 
 void VELQOAudioProcessorBase::setClockForTesting (juce::int64 (*clock)()) { testClock = clock; }
 
-void VELQOAudioProcessorBase::notifyHostOfStateChange (const ChangeDetails& details)
+bool VELQOAudioProcessorBase::notifyHostOfStateChange (const ChangeDetails& details)
 {
     if (details.programChanged)
+    {
+        const utilities::ScopedStateLock lock;
         refreshCurrentProgram();
+    }
 
     const auto now = getCurrentTimeMillis();
     auto last = lastNudgeTime.load();
 
     if (now == 0 || now == last || ! lastNudgeTime.compare_exchange_strong (last, now))
-        return;
+        return false;
 
     auto current = nudgeStep.load();
     int following = 0;
@@ -563,6 +741,7 @@ void VELQOAudioProcessorBase::notifyHostOfStateChange (const ChangeDetails& deta
     internalParameter->endChangeGesture();
 
     updateHostDisplay (details);
+    return true;
 }
 
 void VELQOAudioProcessorBase::initParameterForLocking (utilities::ValueAttachment& attachment, const juce::var& parameterId)

@@ -69,7 +69,9 @@ public:
     //==============================================================================
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
-    void releaseResources() override {}
+    /** Stops every notification of the host until the next preparation:
+        hosts tear instances down from here on. */
+    void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
@@ -82,12 +84,12 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
     bool hasEditor() const override { return true; }
 
-    /** The programs are the state manager's presets. Hosts change them from
-        threads of their own, so a change holds the message thread; JUCE's
-        host asks for the current one from its audio thread, so off the
-        message thread that is the last one seen. Off the message thread a
-        name comes from a copy of all of them, taken again whenever a host
-        asks for the first. */
+    /** The programs are the state manager's presets. The state and program
+        calls may come from any host thread: they hold the state lock, never
+        the message thread. JUCE's host asks for the current program from its
+        audio thread, so off the message thread that is the last one seen.
+        Off the message thread a name comes from a copy of all of them, taken
+        again whenever a host asks for the first. */
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int programIndex) override;
@@ -136,7 +138,8 @@ public:
         [audio thread] */
     juce::dsp::AudioBlock<float> getAnalysisFrame (int analyserIndex) noexcept;
 
-    /** Reports the wet path's latency and delays the dry signal to match. */
+    /** Delays the dry signal by the wet path's latency at once, and reports
+        the latency to the host from the message thread soon after. [any thread] */
     void setLatency (int samples);
 
     //==============================================================================
@@ -149,8 +152,18 @@ public:
 
     /** Tells the host that the state changed, so that it marks the project as
         modified: the hidden parameter moves, at most once a millisecond in the
-        whole library. [message thread] */
-    void notifyHostOfStateChange (const ChangeDetails& details);
+        whole library. False when another nudge took this millisecond.
+        [message thread] */
+    bool notifyHostOfStateChange (const ChangeDetails& details);
+
+    /** Has the host told of a change soon, from the message thread, while it
+        may be called; nothing while a host call is in progress, since the
+        host made that change itself. [any thread but the audio thread] */
+    void requestHostNotification (const ChangeDetails& details);
+
+    /** Runs the message-thread tasks at once (tempo, modification test,
+        notifications). [message thread] For tests. */
+    void runMessageThreadTasksForTesting();
 
     /** Keeps the parameter out of preset loads while the lock value is true. */
     void bindParameterLock (std::pair<juce::String, juce::Value> binding);
@@ -235,6 +248,8 @@ private:
     void initParameterForLocking (utilities::ValueAttachment& attachment, const juce::var& id);
     void publishHostTempo();
     int refreshCurrentProgram();
+    void runMessageThreadTasks (bool hostMayBeCalled);
+    void prepareUnderStateLock (double sampleRate, int maximumBlockSize);
 
     ProductIdentity identity;
     juce::StringArray parameterIds;
@@ -276,10 +291,13 @@ private:
     std::mutex userMessageMutex;
     std::deque<juce::String> userMessages;
 
-    std::unique_ptr<MessageThreadTasks> messageThreadTasks;
+    std::shared_ptr<MessageThreadTasks> messageThreadTasks;
     std::atomic<int> currentProgram { 0 };
     juce::CriticalSection programNamesLock;
     juce::StringArray programNames;
+    std::atomic<int> hostCallDepth { 0 };
+    std::atomic<int> pendingNotifications { 0 };
+    std::atomic<int> latencyToReport { -1 };
     bool listed = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VELQOAudioProcessorBase)

@@ -130,9 +130,15 @@ void TransportState::setPosition (juce::int64 sampleOffset) noexcept
         fourBarPhase = 0.0;
 }
 
+bool TransportState::isStorableTempo (double bpm) noexcept
+{
+    return bpm >= minStoredBPM && bpm <= maxStoredBPM;
+}
+
 void TransportState::setFallbackBPM (double bpm) noexcept
 {
-    fallbackBPM.store (isUsableTempo (bpm) ? bpm : defaultBPM, std::memory_order_relaxed);
+    // A stored tempo comes from a chunk or preset: only what a host could send.
+    fallbackBPM.store (isStorableTempo (bpm) ? bpm : defaultBPM, std::memory_order_relaxed);
 }
 
 double TransportState::getEffectiveBPM() const noexcept

@@ -47,7 +47,14 @@ public:
 
     /** The tempo used while the host gives none; a value that is not above 0
         (or not a number) stores 120. [any thread] */
+    /** Keeps a tempo from 1 to 999 BPM; anything else (not a number, 0,
+        1e300) gives 120. */
     void setFallbackBPM (double bpm) noexcept;
+
+    /** Whether a tempo may be stored in the state: 1 to 999 BPM, the range
+        hosts send. */
+    static bool isStorableTempo (double bpm) noexcept;
+    static constexpr double minStoredBPM = 1.0, maxStoredBPM = 999.0;
     double getFallbackBPM() const noexcept { return fallbackBPM.load (std::memory_order_relaxed); }
 
     /** The last tempo above 0 that the host gave; 0 while it never gave one.

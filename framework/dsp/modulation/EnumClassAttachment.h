@@ -3,6 +3,7 @@
 #include "core/parameters/EnumConversions.h"
 #include "core/parameters/ValueTreeHelpers.h"
 #include "core/state/Identifiers.h"
+#include "core/state/StateLock.h"
 #include "dsp/modulation/ModulationEnums.h"
 #include "dsp/modulation/StoredNumber.h"
 
@@ -100,6 +101,9 @@ private:
     {
         if (callback == nullptr)
             return;
+
+        // The value lives in a tree that hosts may be writing from their threads.
+        const ScopedStateLock lock;
 
         // A listener runs inside the host's message loop: a bad stored value
         // (a damaged preset, a hand-edited state) must not end the program.

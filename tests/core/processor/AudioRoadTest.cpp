@@ -161,6 +161,7 @@ TEST_F (AudioRoadTest, DryAndWetLineUpAfterTheReportedLatency)
         delayed.onUpdateParameters = [] (TestProduct& p) { p.setMix (0.5f); };
         delayed.prepareToPlay (48000.0, 512);
         delayed.setLatency (latency);
+        delayed.runMessageThreadTasksForTesting();
         EXPECT_EQ (delayed.getLatencySamples(), latency);
 
         constexpr int impulseAt = 6000;

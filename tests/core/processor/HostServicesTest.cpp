@@ -247,9 +247,13 @@ TEST_F (HostServicesTest, LatencyIsReportedOnlyWhenItChangesAndTheDryLineKeepsFl
     product->prepareToPlay (48000.0, blockSize);
     EXPECT_EQ (product->getLatencySamples(), 0);
 
+    // The dry line follows at once; the host hears of it from the message
+    // thread's tasks.
     HostListener listener;
     product->addListener (&listener);
     product->setLatency (64);
+    EXPECT_EQ (listener.latencyChanges, 0);
+    product->runMessageThreadTasksForTesting();
     EXPECT_EQ (listener.latencyChanges, 1);
     EXPECT_EQ (product->getLatencySamples(), 64);
 
@@ -270,6 +274,7 @@ TEST_F (HostServicesTest, LatencyIsReportedOnlyWhenItChangesAndTheDryLineKeepsFl
         runBlock();
 
     product->setLatency (64);
+    product->runMessageThreadTasksForTesting();
     EXPECT_EQ (listener.latencyChanges, 1);
     EXPECT_EQ (listener.changes, 1);
 

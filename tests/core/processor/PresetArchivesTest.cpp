@@ -429,32 +429,52 @@ TEST_F (PresetArchivesTest, AnArchiveOfARealLinkImportsNoLink)
 
 TEST_F (PresetArchivesTest, EntrySizesAndTotalsAreCapped)
 {
+    // Presets padded to a size, with a comment after the declaration.
+    const auto padded = [] (const juce::String& name, size_t size) {
+        auto text = preset (name);
+        const auto declarationEnd = text.find ("?>") + 2;
+        const auto room = size - text.size() - 7;
+        return text.insert (declarationEnd, "<!--" + std::string (room, 'x') + "-->");
+    };
+
     StateManager::ImportLimits limits;
-    limits.maxEntryBytes = 1000;
-    limits.maxTotalBytes = 2500;
+    limits.maxEntryBytes = 4000;
+    limits.maxTotalBytes = 9000;
     limits.maxEntries = 6;
 
-    const std::string small (900, 'x');
-    const std::string large (1001, 'x');
+    const auto small = [&] (const juce::String& name) { return padded (name, 3900); };
+    const auto large = padded ("Large", 4001);
+    ASSERT_EQ (large.size(), 4001u);
 
     // An entry whose record claims it is tiny.
-    auto lying = makeArchive ({ { "liar.velqo", std::string (50000, 'x') } });
+    auto lying = makeArchive ({ { "liar.velqo", padded ("Liar", 50000) } });
     patchCentralRecord (lying, "liar.velqo", [] (juce::uint8* record) { setLittleEndian32 (record + 24, 10); });
     const auto lyingFile = writeArchive (folder.outside ("chosen").getChildFile ("liar.zip"), lying);
     const auto lied = manager().importPresets ({ lyingFile }, limits);
     EXPECT_EQ (lied.refused, (juce::StringArray { "liar.velqo" }));
     EXPECT_FALSE (folder.getFolder().getChildFile ("liar.velqo").exists());
 
-    const auto result = importArchive ({ { "large.velqo", large }, { "a.velqo", small }, { "b.velqo", small }, { "c.velqo", small },
-                                         { "d.txt", "" }, { "e.velqo", "" }, { "f.velqo", "" } },
+    const auto result = importArchive ({ { "large.velqo", large }, { "a.velqo", small ("A") }, { "b.velqo", small ("B") },
+                                         { "c.velqo", small ("C") }, { "d.txt", "" }, { "e.velqo", preset ("E") } },
                                        limits);
     EXPECT_EQ (result.written, (juce::StringArray { "a.velqo", "b.velqo", "e.velqo" }));
-    EXPECT_EQ (result.refused, (juce::StringArray { "large.velqo", "c.velqo", "f.velqo" }));
+    EXPECT_EQ (result.refused, (juce::StringArray { "large.velqo", "c.velqo" }));
+    EXPECT_EQ (result.refusedBecause, (juce::StringArray { "larger than the 4000 bytes a preset may have",
+                                                           "more than the 9000 bytes one import takes in all" }));
 
     // A chosen preset file counts the same way.
     const auto big = folder.outside ("chosen").getChildFile ("Big.velqo");
     ASSERT_TRUE (big.replaceWithText (juce::String (large)));
     EXPECT_EQ (manager().importPresets ({ big }, limits).refused, (juce::StringArray { big.getFullPathName() }));
+
+    // So does an archive of more entries than an import takes, before any is read.
+    std::vector<ArchiveEntry> many;
+    for (int i = 0; i < 7; ++i)
+        many.push_back ({ "many" + juce::String (i) + ".velqo", preset ("Many " + juce::String (i)) });
+    const auto crowded = importArchive (many, limits);
+    EXPECT_EQ (crowded.refused.size(), 1);
+    EXPECT_TRUE (crowded.refusedBecause[0].startsWith ("it holds 7 entries")) << crowded.refusedBecause[0];
+    EXPECT_TRUE (crowded.written.isEmpty());
 }
 
 TEST_F (PresetArchivesTest, TheDefaultLimitsHoldABomb)

@@ -32,7 +32,13 @@ protected:
 
     RefreshResult refresh() { return product->refresh(); }
 
-    void flush() { product->getAudioParameterValueTree().copyState(); }
+    /** Pending parameter values into the tree, then the message thread's
+        tasks (the modification test among them). */
+    void flush()
+    {
+        product->getAudioParameterValueTree().copyState();
+        product->runMessageThreadTasksForTesting();
+    }
 
     PresetFolder folder;
     RefreshResult lastRefresh;
@@ -150,6 +156,43 @@ TEST_F (PresetLibraryTest, AFactoryPresetOfAnOlderVersionIsUpgradedAndMarkedBuil
     ASSERT_TRUE (tree.isValid());
     EXPECT_EQ (tree[ids::version].toString(), "2023.4");
     EXPECT_EQ (tree[ids::presetCategory].toString(), "builtIn");
+}
+
+TEST_F (PresetLibraryTest, AnUpToDateUserFileIsListedFromItsRootAndReadWhenAskedFor)
+{
+    // Its root is all the list needs; the damage past it shows only when the
+    // preset is loaded, and is reported then, once.
+    auto damaged = presetDocument ({ "Damaged", "Leads", -1, { { "Gain", "0.2" } }, "user" });
+    damaged.resize (damaged.find ("<PARAM") + 12);
+    folder.write ("Damaged.velqo", damaged);
+    folder.write ("Fine.velqo", PresetSpec { "Fine", "Leads", -1, { { "Gain", "0.4" } }, "user" });
+
+    product = makeScanned ({});
+    EXPECT_TRUE (lastRefresh.allLoaded);
+    EXPECT_EQ (names (manager().getPresets()), (juce::StringArray { "B:Default", "U:Leads/Damaged", "U:Leads/Fine" }));
+    EXPECT_EQ (folder.errorLog(), "");
+
+    EXPECT_TRUE (manager().loadPreset ({ "Fine", 1, "Leads", -1 }));
+    EXPECT_NEAR (valueOf (*product, "Gain"), 0.4f, 1.0e-6f);
+
+    EXPECT_FALSE (manager().loadPreset ({ "Damaged", 1, "Leads", -1 }));
+    EXPECT_FALSE (manager().loadPreset ({ "Damaged", 1, "Leads", -1 }));
+    EXPECT_NEAR (valueOf (*product, "Gain"), 0.4f, 1.0e-6f) << "nothing of it was taken";
+    const auto log = folder.errorLog();
+    EXPECT_TRUE (log.contains ("Error loading preset file 'Damaged.velqo': Could not parse XML")) << log;
+    EXPECT_EQ (log.indexOf ("Damaged.velqo"), log.lastIndexOf ("Damaged.velqo")) << "reported once";
+}
+
+TEST_F (PresetLibraryTest, InstancesListTheSameFactoryPresetsWithoutSharingWhatTheyChange)
+{
+    product = makeScanned();
+    const auto other = makeScanned();
+
+    const auto mine = manager().findPresetTree (airy);
+    const auto theirs = other->getStateManager().findPresetTree (airy);
+    ASSERT_TRUE (mine.isValid() && theirs.isValid());
+    EXPECT_TRUE (mine.isEquivalentTo (theirs));
+    EXPECT_NE (mine, theirs) << "each instance prepares a copy of its own";
 }
 
 TEST_F (PresetLibraryTest, UserFilesAreMarkedAndUpdatedAfterOneBackup)

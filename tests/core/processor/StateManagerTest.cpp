@@ -284,21 +284,43 @@ TEST_F (StateManagerTest, FallbackTempoComesFromTheConfigurationOr120)
     }
 }
 
-TEST_F (StateManagerTest, ChangesOfTheLiveParametersNudgeTheHost)
+TEST_F (StateManagerTest, ChangesOfTheLiveTreeOtherThanHostParametersNudgeTheHostOnceFromTheMessageThread)
 {
     ScopedFakeClock clock (1'000'000);
     auto& hidden = product->getInternalParameter();
+    const auto nudged = [&] {
+        const auto before = hidden.getValue();
+        clock.now() += 5;
+        product->runMessageThreadTasksForTesting();
+        return hidden.getValue() != before;
+    };
+    product->runMessageThreadTasksForTesting();
 
-    clock.now() += 5;
-    const auto before = hidden.getValue();
+    // The host hears of its parameters' values from the parameters themselves.
     live().getChildWithProperty (ids::id, "Gain").setProperty (ids::value, 0.123, nullptr);
-    EXPECT_NE (hidden.getValue(), before);
+    EXPECT_FALSE (nudged());
 
-    // The product's own settings in the live tree count as well.
-    clock.now() += 5;
-    const auto afterParameter = hidden.getValue();
-    live().getChildWithName (ids::randomisable).getChild (0).setProperty (ids::on, true, nullptr);
-    EXPECT_NE (hidden.getValue(), afterParameter);
+    // Anything else in the live tree (an internal parameter, the product's
+    // own settings) nudges it, once for many changes, and not before the
+    // message thread's tasks run.
+    findParam (live(), "Depth").setProperty (ids::value, 0.75, nullptr);
+    EXPECT_TRUE (nudged());
+
+    const auto before = hidden.getValue();
+    for (int i = 0; i < 20; ++i)
+        live().getChildWithName (ids::randomisable).getChild (0).setProperty (ids::on, i % 2 == 0, nullptr);
+    EXPECT_EQ (hidden.getValue(), before);
+    EXPECT_TRUE (nudged());
+    EXPECT_FALSE (nudged());
+
+    // What a host call changes the host made itself: nothing to tell it.
+    auto xml = juce::parseXML (saveChunk (*product));
+    ASSERT_NE (xml, nullptr);
+    xml->getChildByName ("patches")->getChildElement (0)->getChildByName ("parameters")
+        ->getChildByName ("randomisable")->getChildElement (0)->setAttribute ("on", "1");
+    const auto chunk = toChunkText (*xml);
+    product->setStateInformation (chunk.toRawUTF8(), static_cast<int> (chunk.getNumBytesAsUTF8()));
+    EXPECT_FALSE (nudged());
 }
 
 TEST_F (StateManagerTest, ClearUndoHistoryRunsLaterAndNotAfterTheProcessorIsGone)

@@ -90,7 +90,7 @@ protected:
             if (start == 0)
                 plugin->processBlock (buffer, midi);
             else
-                velqo::test::withAtMostAllocations (static_cast<size_t> (plugin->getBusCount (true)),
+                velqo::test::withAtMostAllocations (velqo::test::wrapperAllocationsPerBlock (*plugin),
                                                     [&] { plugin->processBlock (buffer, midi); });
 
             for (int channel = 0; channel < outputs; ++channel)

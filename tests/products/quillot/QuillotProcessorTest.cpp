@@ -113,12 +113,14 @@ TEST_F (QuillotProcessor, ZeroLatencyModeFromTheStateAppliesWithoutANewPreparati
 
     setSwitch (velqo::zeroLatencyMode, true);
     process (60); // the fade out, the new set-up and the fade in
+    processor.runMessageThreadTasksForTesting(); // the host hears of the latency from there
     EXPECT_TRUE (processor.getChain().getSetup().resolutionFlag);
     EXPECT_EQ (processor.getLatencySamples(), 0);
     EXPECT_EQ (processor.getDelay().getReadOffset(), 2048 / 128);
 
     setSwitch (velqo::zeroLatencyMode, false);
     process (60);
+    processor.runMessageThreadTasksForTesting();
     EXPECT_EQ (processor.getLatencySamples(), 2048);
 
     // And a preparation takes the switch as it stands.

@@ -100,6 +100,7 @@ TEST_F (TarneloProcessing, AnAlgorithmChangeFadesOutRebuildsFadesInAndStaysMuted
     EXPECT_EQ (rebuiltAt, 4800 + 480) << "rebuilt at the next block";
     EXPECT_EQ (openAt, rebuiltAt - blockSize() + 4800) << "100 ms of fade-in from the rebuilt block on";
     EXPECT_EQ (unmutedAt, rebuiltAt + 4800) << "0.1 s of samples at 0 gain after the rebuilt block";
+    processor.runMessageThreadTasksForTesting(); // the host hears of the latency from there
     EXPECT_EQ (processor.getLatencySamples(), 4096);
     EXPECT_EQ (processor.getChain().getSetup().fftSize, 4096);
 }

@@ -54,7 +54,7 @@ protected:
         if (blocks == 0)
             plugin->processBlock (buffer, midi);
         else
-            velqo::test::withAtMostAllocations (static_cast<size_t> (plugin->getBusCount (true)),
+            velqo::test::withAtMostAllocations (velqo::test::wrapperAllocationsPerBlock (*plugin),
                                                 [&] { plugin->processBlock (buffer, midi); });
         ++blocks;
 
@@ -131,11 +131,15 @@ TEST_F (UmbraxHostTest, ChangedChannelsReachTheHostsMidiBuffer)
 TEST_F (UmbraxHostTest, IncomingMidiNeverReachesTheOutput)
 {
     setPlain ("Bypass Modulation", 1.0f);
-    process();
+    const std::vector<juce::MidiMessage> incoming { juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (100)),
+                                                    juce::MidiMessage::controllerEvent (2, 7, 11),
+                                                    juce::MidiMessage::pitchWheel (1, 1000) };
 
-    const auto output = process ({ juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (100)),
-                                   juce::MidiMessage::controllerEvent (2, 7, 11),
-                                   juce::MidiMessage::pitchWheel (1, 1000) });
+    // The first block with MIDI in, unguarded: JUCE's hosting grows its own
+    // event list there.
+    process (incoming);
+
+    const auto output = process (incoming);
     EXPECT_EQ (output.otherEvents, 0);
     EXPECT_EQ (output.controlChangeCount, 0);
 }

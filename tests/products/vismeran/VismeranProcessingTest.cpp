@@ -134,6 +134,7 @@ TEST_F (VismeranProcessing, SwitchingLushModeFadesRebuildsAndFadesInEachWay)
         EXPECT_GT (unmutedAt, 0) << "the gains come back";
         EXPECT_EQ (processor.isLush(), lushOn) << "the random-phase stage follows the set-up";
         EXPECT_EQ (processor.getChain().getSetup().isResolutionMode, ! lushOn);
+        processor.runMessageThreadTasksForTesting(); // the host hears of the latency from there
         EXPECT_EQ (processor.getLatencySamples(), lushOn ? 4096 : 2048);
         EXPECT_NEAR (processor.getHopLengthMs(), lushOn ? 512.0 / 48.0 : 128.0 / 48.0, 1.0e-3);
 

@@ -2,6 +2,7 @@
 
 #include "core/parameters/RangedValueNodes.h"
 #include "core/parameters/ValueTreeHelpers.h"
+#include "core/state/HostParameterEcho.h"
 #include "core/state/Identifiers.h"
 #include "dsp/modulation/StoredNumber.h"
 #include "dsp/modulation/camera/Camera.h"
@@ -382,9 +383,13 @@ void ModulatorDSP::hostAmountChanged (const juce::var& storedValue)
     auto element = amountParameter.getElement();
     const auto current = readStoredNumber (element.getProperty (velqo::value));
 
-    // Automation is not an edit of the user's: it stays out of the undo history.
+    // Automation is not an edit of the user's: it stays out of the undo
+    // history, and the host, which made it, is not told of it again.
     if (! current.has_value() || static_cast<float> (*current) != newAmount)
+    {
+        const velqo::utilities::ScopedHostParameterEcho echo;
         element.setProperty (velqo::value, static_cast<double> (newAmount), nullptr);
+    }
 }
 
 void ModulatorDSP::syncAmountFromHostParameter()
