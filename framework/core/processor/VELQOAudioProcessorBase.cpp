@@ -6,7 +6,8 @@
 #include "core/state/Identifiers.h"
 #include "core/state/StateLock.h"
 #include "core/state/StateTree.h"
-#include "gui/services/SkinUsers.h"
+#include "core/files/ErrorLog.h"
+#include "gui/skins/SkinAccess.h"
 
 namespace velqo
 {
@@ -231,7 +232,10 @@ void VELQOAudioProcessorBase::joinLiveInstances()
     }
 
     liveInstances::add (*this);
-    gui::loadSkins();
+
+    // A host may create us on any thread: a skin problem is logged, never thrown.
+    if (const auto skins = gui::loadSkins(); skins.failed())
+        utilities::appendToLog (identity.name, utilities::errorLogFileName, skins.getErrorMessage());
 
     // What the product's constructor did (loading its first preset, say) is
     // no news to a host that has not even got the instance yet.
@@ -755,6 +759,10 @@ void VELQOAudioProcessorBase::initParameterForLocking (utilities::ValueAttachmen
 void VELQOAudioProcessorBase::bindParameterLock (std::pair<juce::String, juce::Value> binding)
 {
     lockBindings.push_back (binding);
+
+    const auto* locked = parameterValueTree->getParameter (binding.first);
+    parameterLocks.emplace_back (locked != nullptr ? locked->getName (1024) : binding.first, binding.second);
+
     lockAttachments.push_back (makeValueAttachment (juce::Value (binding.second)));
     initParameterForLocking (*lockAttachments.back(), binding.first);
 }
