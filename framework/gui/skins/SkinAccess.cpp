@@ -1,0 +1,268 @@
+#include "gui/skins/SkinAccess.h"
+
+#include "gui/skins/SkinImages.h"
+#include "gui/skins/SkinState.h"
+
+namespace velqo::gui
+{
+namespace
+{
+    using detail::SkinLock;
+
+    template <typename Value>
+    Value& getOrAdd (Skin::Map<Value>& map, std::string_view key, Value fallback)
+    {
+        if (const auto found = map.find (key); found != map.end())
+            return found->second;
+
+        return map.emplace (std::string (key), std::move (fallback)).first->second;
+    }
+
+    ResourceId getImageOrBroken (const Skin& skin, std::string_view key)
+    {
+        if (const auto id = findSkinImageIndex (skin, key))
+            return *id;
+
+        return findResourceIndex ("broken_png").value_or (getNoResource());
+    }
+
+    /** The picture of a resource; broken_png's when it does not decode. */
+    juce::Image decodeOrBroken (ResourceId id)
+    {
+        const auto isUsable = [] (const juce::Image& image) {
+            return image.isValid() && image.getWidth() >= 1 && image.getHeight() >= 1;
+        };
+
+        if (auto image = loadSkinImage (getSkinResource (id)); isUsable (image))
+            return image;
+
+        if (const auto broken = findResourceIndex ("broken_png"))
+            if (auto image = loadSkinImage (getSkinResource (*broken)); isUsable (image))
+                return image;
+
+        return {};
+    }
+} // namespace
+
+//==============================================================================
+std::string setSkin (const juce::String& name)
+{
+    auto& state = detail::getSkinState();
+    const SkinLock lock (state.mutex);
+
+    if (const auto found = state.table.find (name.toStdString()); found != state.table.end())
+    {
+        state.currentSkinName = found->first;
+    }
+    else
+    {
+        for (const auto& [skinName, skin] : state.table)
+        {
+            if (skin.isPublic)
+            {
+                state.currentSkinName = skinName;
+                break;
+            }
+        }
+    }
+
+    detail::getCurrentImageCache (state);
+    return state.currentSkinName;
+}
+
+std::string getCurrentSkinName()
+{
+    auto& state = detail::getSkinState();
+    const SkinLock lock (state.mutex);
+    return state.currentSkinName;
+}
+
+std::vector<std::string> getPublicSkinNames()
+{
+    auto& state = detail::getSkinState();
+    const SkinLock lock (state.mutex);
+
+    std::vector<std::string> names;
+
+    for (const auto& [name, skin] : state.table)
+        if (skin.isPublic)
+            names.push_back (name);
+
+    return names;
+}
+
+//==============================================================================
+juce::Colour getSkinColour (std::string_view key)
+{
+    auto& state = detail::getSkinState();
+    const SkinLock lock (state.mutex);
+    return getOrAdd (detail::getCurrentSkin (state).colours, key, juce::Colour());
+}
+
+std::optional<juce::Colour> getOptionalSkinColour (std::string_view key)
+{
+    if (key.empty())
+        return std::nullopt;
+
+    return getSkinColour (key);
+}
+
+juce::Rectangle<int> getSkinBounds (std::string_view key)
+{
+    auto& state = detail::getSkinState();
+    const SkinLock lock (state.mutex);
+    return getOrAdd (detail::getCurrentSkin (state).bounds, key, juce::Rectangle<int>());
+}
+
+std::optional<juce::Rectangle<int>> getOptionalSkinBounds (std::string_view key)
+{
+    auto& state = detail::getSkinState();
+    const SkinLock lock (state.mutex);
+
+    const auto& bounds = detail::getCurrentSkin (state).bounds;
+
+    if (const auto found = bounds.find (key); found != bounds.end())
+        return found->second;
+
+    return std::nullopt;
+}
+
+SkinFont getSkinFont (std::string_view key)
+{
+    juce::String text;
+
+    {
+        auto& state = detail::getSkinState();
+        const SkinLock lock (state.mutex);
+        text = getOrAdd (detail::getCurrentSkin (state).fonts, key, juce::String());
+    }
+
+    const auto comma = text.indexOfChar (',');
+
+    if (comma < 0)
+        return { text, 14.0f };
+
+    const auto heightText = text.substring (comma + 1).trim();
+    return { text.substring (0, comma), heightText.isEmpty() ? 14.0f : heightText.getFloatValue() };
+}
+
+ResourceData getSkinFontFile (const juce::String& family)
+{
+    auto& state = detail::getSkinState();
+    const SkinLock lock (state.mutex);
+
+    const auto& fontFiles = detail::getCurrentSkin (state).fontFiles;
+    const auto found = fontFiles.find (family.toStdString());
+
+    if (found == fontFiles.end())
+        return {};
+
+    if (const auto id = findResourceIndex (toResourceName (found->second.toStdString())))
+        return getSkinResource (*id);
+
+    return {};
+}
+
+//==============================================================================
+juce::Image getSkinImage (std::string_view key, std::optional<std::string_view> colourKey)
+{
+    auto& state = detail::getSkinState();
+    const SkinLock lock (state.mutex);
+
+    // An empty colour key still tints (black): it must not share the untinted entry.
+    auto cacheKey = std::string (key) + ":" + std::string (colourKey.value_or (std::string_view {}));
+
+    if (colourKey.has_value() && colourKey->empty())
+        cacheKey += ":";
+    auto& cache = detail::getCurrentImageCache (state);
+
+    if (const auto cached = cache.find (cacheKey); cached != cache.end())
+        return cached->second;
+
+    auto image = decodeOrBroken (getImageOrBroken (detail::getCurrentSkin (state), key));
+
+    if (colourKey.has_value())
+        image = tintImage (image, getSkinColour (*colourKey));
+
+    // getSkinColour may have added the colour; the cache itself is untouched.
+    return cache.insert_or_assign (std::move (cacheKey), image).first->second;
+}
+
+juce::Image getFilmstripFrame (int frame, const juce::Image& strip, std::string_view key)
+{
+    auto& state = detail::getSkinState();
+    const SkinLock lock (state.mutex);
+
+    auto cacheKey = std::string (key) + "#" + std::to_string (frame);
+    auto& cache = detail::getCurrentImageCache (state);
+
+    if (const auto cached = cache.find (cacheKey); cached != cache.end())
+        return cached->second;
+
+    const auto side = static_cast<juce::int64> (strip.getHeight());
+    const auto left = static_cast<juce::int64> (frame) * side;
+
+    if (! strip.isValid() || frame < 0 || side < 1 || left >= strip.getWidth())
+        return {};
+
+    const auto area = juce::Rectangle<int> (static_cast<int> (left), 0, static_cast<int> (side), static_cast<int> (side))
+                          .getIntersection (strip.getBounds());
+    auto copy = strip.getClippedImage (area).createCopy();
+    return cache.insert_or_assign (std::move (cacheKey), copy).first->second;
+}
+
+std::unique_ptr<juce::Drawable> getSkinDrawable (std::string_view key, std::optional<std::string_view> colourKey)
+{
+    auto& state = detail::getSkinState();
+    const SkinLock lock (state.mutex);
+
+    const auto bytes = getSkinResource (getImageOrBroken (detail::getCurrentSkin (state), key));
+
+    if (colourKey.has_value() && ! colourKey->empty())
+        return makeTintedDrawable (bytes, getSkinColour (*colourKey));
+
+    return makeDrawable (bytes);
+}
+
+std::optional<std::unique_ptr<juce::Drawable>> getOptionalSkinDrawable (std::optional<std::string_view> key,
+                                                                         std::optional<std::string_view> colourKey)
+{
+    if (! key.has_value() || key->empty())
+        return std::nullopt;
+
+    return getSkinDrawable (*key, colourKey);
+}
+
+std::optional<ResourceId> findSkinImageIndex (const Skin& skin, std::string_view key)
+{
+    if (const auto found = skin.images.find (key); found != skin.images.end())
+        return found->second;
+
+    return std::nullopt;
+}
+
+//==============================================================================
+std::vector<std::string> getSkinNames()
+{
+    auto& state = detail::getSkinState();
+    const SkinLock lock (state.mutex);
+
+    std::vector<std::string> names;
+
+    for (const auto& [name, skin] : state.table)
+        names.push_back (name);
+
+    return names;
+}
+
+std::optional<Skin> findSkin (std::string_view name)
+{
+    auto& state = detail::getSkinState();
+    const SkinLock lock (state.mutex);
+
+    if (const auto found = state.table.find (name); found != state.table.end())
+        return found->second;
+
+    return std::nullopt;
+}
+} // namespace velqo::gui

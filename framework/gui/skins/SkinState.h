@@ -1,0 +1,41 @@
+#pragma once
+
+#include "gui/skins/Skin.h"
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace velqo::gui::detail
+{
+/** The skins' process-wide state: one copy per loaded library, shared by all
+    its instances. Everything here is touched only with `mutex` held; skin and
+    resource operations call each other while holding it, so it is recursive. */
+struct SkinState
+{
+    using ImageCache = std::unordered_map<std::string, juce::Image>;
+
+    std::recursive_mutex mutex;
+    SkinTable table;
+    std::string currentSkinName;
+    std::string defaultSkinName;
+    int userCount = 0;
+    /** The developer override: each registered file's whole content. */
+    std::unordered_map<ResourceId, std::vector<char>> resourceOverrides;
+    /** Per skin name: decoded and tinted pictures ("key:colourKey") and film
+        strip frames ("key#frame"). */
+    std::unordered_map<std::string, ImageCache> imageCache;
+};
+
+SkinState& getSkinState();
+
+using SkinLock = std::scoped_lock<std::recursive_mutex>;
+
+/** The current skin; an empty, non-public one is added when the table has
+    none of that name, so that a getter in a missing skin sees an empty skin. */
+Skin& getCurrentSkin (SkinState& state);
+
+/** The current skin's image cache, made when missing. */
+SkinState::ImageCache& getCurrentImageCache (SkinState& state);
+} // namespace velqo::gui::detail
