@@ -2,7 +2,8 @@
 #include "core/processor/ParameterManager.h"
 #include "core/processor/VELQOAudioProcessorBase.h"
 #include "core/state/Identifiers.h"
-#include "gui/services/ComponentProperties.h"
+#include "gui/utilities/ComponentProperties.h"
+#include "gui/utilities/ComponentTree.h"
 #include "gui/services/SelectionMaskCalls.h"
 
 namespace velqo::utilities
@@ -55,8 +56,7 @@ void ParameterManager::randomiseParameters (float amount)
     if (editor == nullptr)
         return;
 
-    const auto widgets = gui::utilities::collectComponents ([this] (const juce::Component& widget) { return isWidgetRandomised (widget); },
-                                                            *editor);
+    const auto widgets = gui::utilities::collectComponents (*editor, [this] (const juce::Component& widget) { return isWidgetRandomised (widget); });
 
     if (widgets.empty())
         return;
@@ -71,7 +71,7 @@ void ParameterManager::randomiseParameters (float amount)
 void ParameterManager::fadeInRandomisableParameters()
 {
     if (auto* mask = getSelectionMask (processor))
-        mask->beginHighlight ([] (const juce::Component& widget) { return gui::utilities::getRandomisable (widget); },
+        mask->beginHighlight (gui::utilities::isRandomisable,
                               [this] (const juce::Component& widget) { return isWidgetRandomised (widget); });
 }
 
@@ -85,7 +85,7 @@ void ParameterManager::selectRandomisableParameters()
 
     undoManager->beginNewTransaction();
 
-    mask->beginSelection ([] (const juce::Component& widget) { return gui::utilities::getRandomisable (widget); },
+    mask->beginSelection (gui::utilities::isRandomisable,
                           [this] (const juce::Component& widget) { return isWidgetRandomised (widget); },
                           {},
                           [this] (juce::Component& widget, bool selected) {

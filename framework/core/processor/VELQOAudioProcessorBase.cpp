@@ -5,7 +5,8 @@
 #include "core/processor/OutputLimiter.h"
 #include "core/state/Identifiers.h"
 #include "core/state/StateTree.h"
-#include "gui/services/SkinUsers.h"
+#include "core/files/ErrorLog.h"
+#include "gui/skins/SkinAccess.h"
 
 namespace velqo
 {
@@ -143,7 +144,10 @@ void VELQOAudioProcessorBase::joinLiveInstances()
     stateManager->refreshPresets (scanned, false);
 
     liveInstances::add (*this);
-    gui::loadSkins();
+
+    // A host may create us on any thread: a skin problem is logged, never thrown.
+    if (const auto skins = gui::loadSkins(); skins.failed())
+        utilities::appendToLog (identity.name, utilities::errorLogFileName, skins.getErrorMessage());
 }
 
 void VELQOAudioProcessorBase::leaveLiveInstances()
@@ -563,6 +567,10 @@ void VELQOAudioProcessorBase::initParameterForLocking (utilities::ValueAttachmen
 void VELQOAudioProcessorBase::bindParameterLock (std::pair<juce::String, juce::Value> binding)
 {
     lockBindings.push_back (binding);
+
+    const auto* locked = parameterValueTree->getParameter (binding.first);
+    parameterLocks.emplace_back (locked != nullptr ? locked->getName (1024) : binding.first, binding.second);
+
     lockAttachments.push_back (makeValueAttachment (juce::Value (binding.second)));
     initParameterForLocking (*lockAttachments.back(), binding.first);
 }

@@ -150,8 +150,16 @@ public:
         whole library. [message thread] */
     void notifyHostOfStateChange (const ChangeDetails& details);
 
-    /** Keeps the parameter out of preset loads while the lock value is true. */
+    /** Keeps the parameter out of preset loads while the lock value is true.
+        The lock joins getParameterLocks under the parameter's display name. */
     void bindParameterLock (std::pair<juce::String, juce::Value> binding);
+
+    /** The locks the product bound, in binding order, for the editor's header
+        and settings menu: each parameter's display name (its id when the
+        layout has no such parameter) and its lock value, a bool of the
+        global settings. Empty for a product without locks. [message thread] */
+    using ParameterLocks = std::vector<std::pair<juce::String, juce::Value>>;
+    const ParameterLocks& getParameterLocks() const noexcept { return parameterLocks; }
 
     /** The OpenGL setting that applies in this host. */
     static juce::Value getOpenGLEnabledValue (const juce::ValueTree& state, const juce::PluginHostType& host);
@@ -268,6 +276,7 @@ private:
     std::array<std::unique_ptr<dsp::SpectrumAnalyser>, 4> analysers;
 
     std::vector<std::pair<juce::String, juce::Value>> lockBindings;
+    ParameterLocks parameterLocks;
     std::vector<std::unique_ptr<utilities::ValueAttachment>> lockAttachments;
     std::unique_ptr<utilities::ValueAttachment> mixLockAttachment, sideChainLevelLockAttachment;
 

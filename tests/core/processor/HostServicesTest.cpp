@@ -325,6 +325,27 @@ TEST_F (HostServicesTest, BoundLocksFollowTheirValue)
     EXPECT_TRUE (isLocked());
 }
 
+TEST_F (HostServicesTest, BoundLocksAreListedForTheEditorByDisplayName)
+{
+    TestProductSetup setup;
+    setup.numModulationSlots = 1;
+    auto product = std::make_unique<TestProduct> (std::move (setup));
+    EXPECT_TRUE (product->getParameterLocks().empty()) << "the base's own locks are not the product's";
+
+    auto settings = velqo::utilities::getGlobalSettings (product->getStateTree());
+    product->bindParameterLock ({ "Macro_1", settings.getPropertyAsValue (ids::algorithmLock, nullptr) });
+    product->bindParameterLock ({ "Unknown", settings.getPropertyAsValue (ids::inputLevelLock, nullptr) });
+
+    const auto& locks = product->getParameterLocks();
+    ASSERT_EQ (locks.size(), 2u);
+    EXPECT_EQ (locks[0].first, "Macro 1");
+    EXPECT_EQ (locks[1].first, "Unknown") << "no such parameter: its id";
+
+    // The listed value is the lock itself.
+    juce::Value (locks[0].second).setValue (true);
+    EXPECT_TRUE (static_cast<bool> (settings[ids::algorithmLock]));
+}
+
 TEST_F (HostServicesTest, CallOnceAfterCallsOnceOrNotAtAll)
 {
     int calls = 0;

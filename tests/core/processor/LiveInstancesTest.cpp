@@ -1,5 +1,7 @@
-#include "TestProduct.h"
-#include "gui/services/SkinUsers.h"
+#include "StateTestSupport.h"
+#include "core/files/ErrorLog.h"
+#include "support/FixtureResources.h"
+#include "gui/skins/SkinAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -45,4 +47,22 @@ TEST (LiveInstances, AProductNeverSeesAHalfBuiltNeighbour)
     velqo::LiveProcessor<Walker> walker;
     EXPECT_FALSE (walker.sawItself);
     EXPECT_GE (velqo::liveInstances::getNumInstances(), 1);
+}
+
+TEST (LiveInstances, BrokenSkinsAreLoggedNeverThrownIntoTheHost)
+{
+    const velqo::test::ScopedAppDataFolder folder;
+    velqo::test::fixtureResources::set ("skins_json", "{ not json");
+    const auto skinUsersBefore = velqo::gui::getSkinUserCount();
+
+    std::unique_ptr<velqo::LiveProcessor<TestProduct>> product;
+    EXPECT_NO_THROW (product = std::make_unique<velqo::LiveProcessor<TestProduct>>());
+    velqo::test::fixtureResources::reset();
+
+    const auto log = folder.getProductFolder ("TestProduct").getChildFile (velqo::utilities::errorLogFileName);
+    EXPECT_TRUE (log.loadFileAsString().contains ("skin documents")) << log.loadFileAsString();
+    EXPECT_EQ (velqo::gui::getSkinUserCount(), skinUsersBefore + 1);
+
+    product.reset();
+    EXPECT_EQ (velqo::gui::getSkinUserCount(), skinUsersBefore);
 }

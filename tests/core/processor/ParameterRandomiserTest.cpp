@@ -1,7 +1,7 @@
 #include "StateTestSupport.h"
 #include "core/parameters/MessageLoop.h"
 #include "core/processor/ParameterManager.h"
-#include "gui/services/ComponentProperties.h"
+#include "gui/utilities/ComponentProperties.h"
 #include "gui/services/SelectionMaskCalls.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 using namespace velqo::test;
 using velqo::gui::components::SelectionMask;
 using velqo::utilities::ParameterManager;
-namespace propertyIds = velqo::gui::utilities::propertyIds;
 
 namespace
 {
@@ -146,10 +145,10 @@ protected:
         auto& properties = widget.getProperties();
 
         if (! parameterId.isVoid())
-            properties.set (propertyIds::parameter, parameterId);
+            properties.set (velqo::parameter, parameterId);
 
-        properties.set (propertyIds::randomisable, randomisable);
-        properties.set (propertyIds::randomiser, juce::var (juce::var::NativeFunction {
+        properties.set (velqo::randomisable, randomisable);
+        properties.set (velqo::randomiser, juce::var (juce::var::NativeFunction {
             [this, name, id = parameterId.toString()] (const juce::var::NativeFunctionArgs& args) {
                 auto* parameter = manager().getParameter (id);
                 const auto before = parameter != nullptr ? parameter->getValue() : 0.0f;
