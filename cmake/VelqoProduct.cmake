@@ -3,6 +3,8 @@
 #     VST3_CATEGORY <category ...> [MIDI]
 #     SOURCES <files...> [LINK <libraries...>])
 #
+# A product with resources/resources.txt gets its resource table
+# (cmake/VelqoResources.cmake).
 # One place for what every product shares: the maker's identity, the version,
 # the formats, the JUCE library and the framework. The product's own code is
 # the only thing compiled per product, besides JUCE's plug-in client.
@@ -55,6 +57,10 @@ function(velqo_add_product target)
     target_link_libraries(${target}
         PUBLIC velqo_juce
         PRIVATE velqo_processor velqo_warnings ${ARG_LINK})
+
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/resources/resources.txt")
+        velqo_add_product_resources(${target} "${ARG_NAME}")
+    endif()
 
     set_property(GLOBAL APPEND PROPERTY VELQO_PRODUCTS ${target})
 endfunction()
