@@ -81,7 +81,19 @@ SvgPicture::SvgPicture (const juce::File& source)
         return;
     }
 
+    if (parsed->hasAttribute ("preserveAspectRatio"))
+    {
+        error = "preserveAspectRatio is not supported: the view box is stretched onto width x height";
+        return;
+    }
+
     viewBox = parseViewBox (*parsed, (float) frameWidth, (float) frameHeight);
+
+    if (viewBox.isEmpty())
+    {
+        error = "the view box is empty";
+        return;
+    }
     document = std::move (parsed);
 }
 
@@ -143,10 +155,13 @@ void SvgPicture::drawFrame (juce::Graphics& g, int frame, juce::Rectangle<float>
     if (drawable == nullptr)
         return;
 
-    // The parser has already mapped the view box onto width x height.
-    const auto scale = juce::AffineTransform::scale (area.getWidth() / (float) frameWidth, area.getHeight() / (float) frameHeight);
+    // The parser leaves the elements in view box units (there is no
+    // preserveAspectRatio): the view box is stretched onto the frame.
+    const auto placement = juce::AffineTransform::translation (-viewBox.getX(), -viewBox.getY())
+                               .scaled (area.getWidth() / viewBox.getWidth(), area.getHeight() / viewBox.getHeight())
+                               .translated (area.getX(), area.getY());
     const juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (area.toNearestInt());
-    drawable->draw (g, 1.0f, scale.translated (area.getX(), area.getY()));
+    drawable->draw (g, 1.0f, placement);
 }
 } // namespace velqo::tools

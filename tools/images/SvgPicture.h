@@ -7,7 +7,8 @@
 namespace velqo::tools
 {
 /** One picture source: an SVG document whose width and height give the
-    picture's size in pixels.
+    picture's size in pixels; its view box (the whole picture when absent) is
+    stretched onto that size.
 
     A source may describe a film strip: the root attribute data-frames="N"
     asks for N square frames side by side, frame i being the picture drawn
