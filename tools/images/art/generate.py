@@ -38,21 +38,21 @@ def placeholder(name, size):
     return svg
 
 
-def draw(name, size, placeholders):
-    function = None if placeholders else ART.get(name)
+def draw(name, size, placeholders, product=None):
+    function = None if placeholders else ART.get(f"{product}/{name}", ART.get(name))
     svg = function(name, size) if function else placeholder(name, size)
     frames = size[2] if len(size) > 2 else 1
     assert (svg.width, svg.height, svg.frames) == (size[0], size[1], frames), name
     return svg
 
 
-def write(folder, pictures, placeholders):
+def write(folder, pictures, placeholders, product=None):
     folder.mkdir(parents=True, exist_ok=True)
     wanted = set()
     for name, size in pictures.items():
         path = folder / f"{name}.svg"
         wanted.add(path.name)
-        text = draw(name, size, placeholders).text()
+        text = draw(name, size, placeholders, product).text()
         if not path.exists() or path.read_text() != text:
             path.write_text(text)
     for stale in folder.glob("*.svg"):
@@ -64,8 +64,9 @@ def main():
     placeholders = "--placeholders" in sys.argv[1:]
     write(ROOT / "resources" / "images", sizes.COMMON, placeholders)
     for product, pictures in sizes.PRODUCTS.items():
-        write(ROOT / "products" / product / "resources" / "images", pictures, placeholders)
-    drawn = sum(1 for name in list(sizes.COMMON) + [n for p in sizes.PRODUCTS.values() for n in p] if name in ART)
+        write(ROOT / "products" / product / "resources" / "images", pictures, placeholders, product)
+    drawn = sum(1 for name in sizes.COMMON if name in ART)
+    drawn += sum(1 for product, pictures in sizes.PRODUCTS.items() for name in pictures if f"{product}/{name}" in ART or name in ART)
     print(f"{drawn} drawn, the rest placeholders" if not placeholders else "placeholders only")
 
 
