@@ -1,0 +1,34 @@
+"""The colours of the pictures.
+
+Icons that the skin tints are drawn in white: the skin replaces every pixel's
+colour and keeps its alpha, so only their shape and opacity count. Pictures
+that some widget shows untinted on any theme's background use the neutral ink,
+which reads on the light Bright theme and on the dark ones alike.
+"""
+
+WHITE = "#FFFFFF"
+INK = "#9AA4A9"          # neutral ink for untinted icons
+INK_DARK = "#1E2224"     # text on a pill of neutral ink
+
+# Theme backgrounds and accents (the common document's telling values).
+DEFAULT_BG = "#202020"
+DEFAULT_ACCENT = "#F3610F"
+BRIGHT_BG = "#D5DDDF"
+BRIGHT_TEXT = "#708187"
+BRIGHT_ACCENT = "#1AA2C0"
+DARK_BG = "#313131"
+DARK_ACCENT = "#FCBA03"
+PERFORMANCE_BG = "#000000"
+PERFORMANCE_TEXT = "#BF8109"
+PERFORMANCE_ICON = "#DA2700"
+
+MODULATION = "#FFF633"   # the skins' slider_modulation hue
+
+# Accent hues of the knobs.
+ORANGE = "#F3610F"
+TEAL = "#1FB8AA"
+YELLOW = "#F4C20E"
+GREEN = "#55C26A"
+BLUE = "#3D8EF0"
+SEAFOAM = "#6EF0DE"
+UMBRAX_ORANGE = "#F98614"
