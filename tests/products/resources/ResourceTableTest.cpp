@@ -1,0 +1,94 @@
+#include "ProductResources.h"
+#include "ResourceExpectations.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <gtest/gtest.h>
+
+using namespace velqo::gui;
+
+namespace
+{
+std::string bytesAt (std::uint32_t index)
+{
+    const auto data = getResourceData (index);
+    return data.isEmpty() ? std::string() : std::string (data.data, data.size);
+}
+
+bool endsWith (const std::string& text, std::string_view ending)
+{
+    return text.size() >= ending.size() && text.compare (text.size() - ending.size(), ending.size(), ending) == 0;
+}
+} // namespace
+
+TEST (ResourceTable, HoldsTheProductsEntriesInOrder)
+{
+    const auto& expected = velqo::test::getExpectedResources();
+    EXPECT_EQ (getNumResources(), expected.numResources);
+    EXPECT_EQ (numResources, expected.numResources);
+    EXPECT_EQ (numSharedResources, 236u);
+
+    EXPECT_EQ (getResourceName (static_cast<ResourceId> (0)), "common_json");
+    EXPECT_EQ (ResourceId::common_json, static_cast<ResourceId> (0));
+    EXPECT_EQ (ResourceId::WorkSans_Medium_ttf, static_cast<ResourceId> (225));
+    EXPECT_EQ (ResourceId::zero_latency_png, static_cast<ResourceId> (235));
+    EXPECT_EQ (findResourceIndex ("skins_json"), static_cast<ResourceId> (expected.skinDocumentIndex));
+    EXPECT_EQ (ResourceId::skins_json, static_cast<ResourceId> (expected.skinDocumentIndex));
+
+    // Outside the table: nothing, also for an index that was negative.
+    EXPECT_TRUE (getResourceData (expected.numResources).isEmpty());
+    EXPECT_TRUE (getResourceData (static_cast<std::uint32_t> (-1)).isEmpty());
+}
+
+TEST (ResourceTable, EveryEntryIsTheFileItWasBuiltFrom)
+{
+    // The shared entries come from the same files in every product, so the
+    // five tables agree byte for byte.
+    const auto manifest = velqo::test::readResourceManifest();
+    ASSERT_EQ (manifest.size(), getNumResources());
+
+    for (std::uint32_t i = 0; i < manifest.size(); ++i)
+    {
+        EXPECT_EQ (getResourceName (static_cast<ResourceId> (i)), manifest[i].name) << i;
+
+        juce::MemoryBlock file;
+        ASSERT_TRUE (manifest[i].file.loadFileAsData (file)) << manifest[i].file.getFullPathName();
+        EXPECT_TRUE (bytesAt (i) == std::string (static_cast<const char*> (file.getData()), file.getSize())) << manifest[i].name;
+    }
+}
+
+TEST (ResourceTable, EveryEntryIsWhatItsNameSays)
+{
+    for (std::uint32_t i = 0; i < getNumResources(); ++i)
+    {
+        const auto name = std::string (getResourceName (static_cast<ResourceId> (i)));
+        const auto bytes = bytesAt (i);
+        ASSERT_FALSE (bytes.empty()) << name;
+
+        if (endsWith (name, "_png"))
+        {
+            const auto image = juce::ImageFileFormat::loadFrom (bytes.data(), bytes.size());
+            EXPECT_TRUE (image.isValid() && image.getWidth() >= 1 && image.getHeight() >= 1) << name;
+            EXPECT_TRUE (bytes.rfind ("\x89PNG", 0) == 0) << name << " is no PNG";
+        }
+        else if (endsWith (name, "_json"))
+        {
+            EXPECT_TRUE (nlohmann::ordered_json::accept (bytes)) << name;
+        }
+        else if (endsWith (name, "_txt"))
+        {
+            EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (bytes.data(), static_cast<int> (bytes.size()))) << name;
+            EXPECT_TRUE (juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())).startsWith ("language:")) << name;
+        }
+        else if (endsWith (name, "_ttf"))
+        {
+            const auto typeface = juce::Typeface::createSystemTypefaceFor (bytes.data(), bytes.size());
+            ASSERT_NE (typeface, nullptr) << name;
+            EXPECT_EQ (typeface->getName() + " " + typeface->getStyle(), "Work Sans Medium");
+        }
+        else
+        {
+            ADD_FAILURE() << "a resource of no known kind: " << name;
+        }
+    }
+}

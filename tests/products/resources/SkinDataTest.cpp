@@ -1,0 +1,145 @@
+#include "ProductResources.h"
+#include "ResourceExpectations.h"
+
+#include "gui/skins/SkinAccess.h"
+#include "gui/skins/SkinImages.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace velqo::gui;
+
+namespace
+{
+/** The product's skins as the first processor loads them. */
+class SkinData : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto result = loadSkins();
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    }
+
+    void TearDown() override { releaseSkins(); }
+
+    static Skin skin (std::string_view name)
+    {
+        auto found = findSkin (name);
+        EXPECT_TRUE (found.has_value()) << name;
+        return found.value_or (Skin {});
+    }
+
+    static std::string imageFile (std::string_view skinName, std::string_view key)
+    {
+        const auto id = findSkinImageIndex (skin (skinName), key);
+        return id.has_value() ? std::string (getResourceName (*id)) : "(none)";
+    }
+};
+
+bool isFilmStrip (std::string_view key, std::string_view resource)
+{
+    return key.find ("knob") != std::string_view::npos || key == "modulation_indicator"
+           || resource.find ("knob") != std::string_view::npos || resource == "modulation_indicator_png";
+}
+
+/** The rectangles the framework's editor and panels read of every product. */
+const char* const frameworkBoundsKeys[] {
+    "plugin", "plugin_expanded", "header", "header_background", "editor", "editor_expanded",
+    "camera_algo", "camera_attack", "camera_box", "camera_combo", "camera_kind_combo", "camera_preview", "camera_release",
+    "generator_bpm_division", "generator_bpm_toggle", "generator_bpm_type", "generator_frequency", "generator_sync",
+    "generator_sync_bpm_box", "macro_2d", "macro_amount", "macro_skew", "macro_skew_box", "macro_smooth",
+    "modulation_amount_slider", "modulation_board_closed", "modulation_board_open", "modulation_skew_amount_box",
+    "modulation_skew_amount_slider", "plugin_background"
+};
+} // namespace
+
+TEST_F (SkinData, OffersTheProductsPublicSkinsAndStartsInItsDefault)
+{
+    const auto& expected = velqo::test::getExpectedResources();
+    EXPECT_EQ (getPublicSkinNames(), expected.publicSkins);
+    EXPECT_EQ (getCurrentSkinName(), expected.defaultSkin);
+    EXPECT_EQ (setSkin ("Default"), expected.publicSkins.back() == "Performance" ? "Bright" : "Default");
+}
+
+TEST_F (SkinData, EveryImageKeyOfEverySkinIsAPictureThatDecodes)
+{
+    const auto errorPicture = findResourceIndex ("error_png");
+    const auto brokenPicture = findResourceIndex ("broken_png");
+    std::map<ResourceId, juce::Image> decoded;
+
+    for (const auto& name : getSkinNames())
+    {
+        for (const auto& [key, id] : skin (name).images)
+        {
+            const auto resource = std::string (getResourceName (id));
+            SCOPED_TRACE (name + " " + key + " " + resource);
+
+            EXPECT_TRUE (id != errorPicture || key == "error") << "names no picture of the table";
+            EXPECT_NE (id, brokenPicture);
+
+            if (decoded.count (id) == 0)
+                decoded[id] = loadSkinImage (getSkinResource (id));
+
+            const auto& image = decoded[id];
+            ASSERT_TRUE (image.isValid() && image.getWidth() >= 1 && image.getHeight() >= 1) << "does not decode";
+
+            if (isFilmStrip (key, resource))
+            {
+                EXPECT_EQ (image.getWidth() % image.getHeight(), 0) << image.getWidth() << " x " << image.getHeight();
+                EXPECT_GE (image.getWidth() / image.getHeight(), 2) << "a strip of one frame";
+            }
+        }
+    }
+}
+
+TEST_F (SkinData, EveryPublicSkinHasTheRectanglesTheFrameworkReads)
+{
+    for (const auto& name : getPublicSkinNames())
+    {
+        const auto& bounds = skin (name).bounds;
+
+        for (const auto* key : frameworkBoundsKeys)
+            EXPECT_EQ (bounds.count (key), 1u) << name << " " << key;
+    }
+}
+
+TEST_F (SkinData, TheChannelControlRectanglesLieInTheirControl)
+{
+    // Every part starts inside its control, in every layout. (A few given
+    // parts reach a little past its edge: the 2x1 label, the 4xH CC knob.)
+    const auto common = skin ("CommonBase");
+    int parts = 0;
+
+    for (const auto* suffix : { "1x1", "2x1", "1x2", "4xH" })
+    {
+        const auto whole = common.bounds.at (std::string ("channel_control_") + suffix);
+
+        for (const auto* part : { "label", "edit", "teach", "mute", "solo", "global_device", "global_channel", "knob",
+                                  "midi_devices", "midi_channel", "cc" })
+        {
+            const auto key = std::string ("channel_control_") + part + "_" + suffix;
+            ASSERT_EQ (common.bounds.count (key), 1u) << key;
+            EXPECT_TRUE (whole.contains (common.bounds.at (key).getPosition())) << key;
+            ++parts;
+        }
+
+        for (const auto* part : { "cc_text_entry", "cc_knob" })
+            EXPECT_EQ (common.bounds.count (std::string ("channel_control_") + part + "_" + suffix), 1u) << part << suffix;
+    }
+
+    const auto dual = common.bounds.at ("dual_channel_control_2x2");
+    for (const auto& [key, rectangle] : common.bounds)
+    {
+        const auto isPart = key.rfind ("dual_channel_control_", 0) == 0 && key.find ("cc_text_entry") == std::string::npos
+                            && key.find ("cc_knob") == std::string::npos;
+
+        if (isPart)
+        {
+            EXPECT_TRUE (dual.contains (rectangle.getPosition())) << key;
+        }
+    }
+
+    EXPECT_EQ (parts, 44);
+}
