@@ -131,8 +131,10 @@ TEST_F (QuillotProcessor, SilenceLevelsApplyFromTheFirstBlock)
     setPlain (velqo::InputLevel, -60.0f);
     prepare();
     process (1);
-    EXPECT_EQ (buffer.getMagnitude (0, blockSize), 0.0f);
-    EXPECT_EQ (buffer.getMagnitude (1, blockSize), 0.0f);
+    // Each channel on its own: the two-argument form is (first sample, count)
+    // over all channels, and (1, blockSize) read one sample past the end.
+    EXPECT_EQ (buffer.getMagnitude (0, 0, blockSize), 0.0f);
+    EXPECT_EQ (buffer.getMagnitude (1, 0, blockSize), 0.0f);
 }
 
 TEST_F (QuillotProcessor, APreparationDropsAResolutionChangeStillPending)
