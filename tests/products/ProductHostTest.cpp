@@ -1,4 +1,4 @@
-#include "products/HostedPlugin.h"
+#include "products/HostedProducts.h"
 #include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -11,28 +11,9 @@ using velqo::test::HostChunk;
 
 namespace
 {
-struct Product
-{
-    const char* name;
-    const char* binary;
-    bool midi;
-
-    /** The .vst3 bundle holding the binary (Name.vst3/Contents/<arch>/Name.so). */
-    juce::String getBundle() const
-    {
-        return velqo::test::bundleOfBinary (binary);
-    }
-};
-
-std::ostream& operator<< (std::ostream& stream, const Product& product) { return stream << product.name; }
-
-const Product products[] = {
-    { "Tarnelo", VELQO_BINARY_TARNELO, false },
-    { "Vismeran", VELQO_BINARY_VISMERAN, false },
-    { "Quillot", VELQO_BINARY_QUILLOT, false },
-    { "Ferrusk", VELQO_BINARY_FERRUSK, false },
-    { "Umbrax", VELQO_BINARY_UMBRAX, true },
-};
+using Product = velqo::test::HostedProduct;
+using velqo::test::productFolder;
+const auto& products = velqo::test::hostedProducts;
 
 using Layout = juce::AudioProcessor::BusesLayout;
 
@@ -68,12 +49,6 @@ std::vector<juce::AudioProcessorParameter*> automatableParameters (juce::AudioPl
     return found;
 }
 
-/** The product's folder in the application-data base that the test main set;
-    the loaded plug-ins inherit the variable and read the same folder. */
-juce::File productFolder (const juce::String& product)
-{
-    return juce::File (juce::SystemStats::getEnvironmentVariable ("VELQO_APP_DATA_BASE", {})).getChildFile ("Velqo").getChildFile (product);
-}
 
 /** A value the parameter can hold exactly: discrete ones on their steps. */
 float legalValue (const juce::AudioProcessorParameter& parameter, float normalised)

@@ -63,6 +63,25 @@ TEST_F (SkinData, OffersTheProductsPublicSkinsAndStartsInItsDefault)
     EXPECT_EQ (setSkin ("Default"), expected.publicSkins.back() == "Performance" ? "Bright" : "Default");
 }
 
+TEST (SkinLoading, TakesUnderTenMilliseconds)
+{
+    // What a processor's constructor pays when it is the first: the fastest of
+    // a few loads, as the machine's other work only ever adds to it.
+    double fastest = 1.0e9;
+
+    for (int load = 0; load < 5; ++load)
+    {
+        const auto start = juce::Time::getHighResolutionTicks();
+        const auto result = loadSkins();
+        fastest = std::min (fastest, juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) * 1000.0);
+        releaseSkins();
+        ASSERT_TRUE (result.wasOk());
+    }
+
+    RecordProperty ("loadSkinsMilliseconds", juce::String (fastest, 3).toStdString());
+    EXPECT_LT (fastest, 10.0);
+}
+
 TEST_F (SkinData, EveryImageKeyOfEverySkinIsAPictureThatDecodes)
 {
     const auto errorPicture = findResourceIndex ("error_png");
