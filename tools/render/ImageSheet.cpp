@@ -62,11 +62,13 @@ juce::Rectangle<int> ImageSheet::layOut (const SheetContext& context)
         if (strip)
             for (const auto value : knobValues)
                 cell.frames.push_back (gui::getFilmstripFrame (getKnobFrame (cell.image.getWidth() / height, value), cell.image, key));
+        else
+            cell.tinted = gui::getSkinImage (key, tintKey);
 
         const auto& shown = strip ? cell.frames.front() : cell.image;
         cell.pictureSize = { std::max (1, shown.getWidth() / 2), std::max (1, shown.getHeight() / 2) };
 
-        const auto count = strip ? static_cast<int> (cell.frames.size()) : 1;
+        const auto count = strip ? static_cast<int> (cell.frames.size()) : 2;
         const auto picturesWidth = count * cell.pictureSize.x + (count - 1) * 4;
         cell.bounds = flow.place ({ std::max (minimumWidth, picturesWidth + 8), cell.pictureSize.y + 8 + captionHeight });
         cells.push_back (std::move (cell));
@@ -86,7 +88,7 @@ void ImageSheet::draw (juce::Graphics& g, const SheetContext&)
         g.setColour (background);
         g.fillRect (pictures);
 
-        const auto& shown = cell.frames.empty() ? std::vector<juce::Image> { cell.image } : cell.frames;
+        const auto& shown = cell.frames.empty() ? std::vector<juce::Image> { cell.image, cell.tinted } : cell.frames;
         auto x = pictures.getX() + 4;
 
         for (const auto& picture : shown)
@@ -102,7 +104,9 @@ void ImageSheet::draw (juce::Graphics& g, const SheetContext&)
         g.drawRect (pictures, 1);
 
         auto size = juce::String (cell.image.getWidth()) + " x " + juce::String (cell.image.getHeight()) + " px";
-        if (! cell.frames.empty())
+        if (cell.frames.empty())
+            size << ", then tinted";
+        else
             size << ", " << juce::String (cell.image.getWidth() / std::max (1, cell.image.getHeight())) << " frames";
 
         auto caption = cell.bounds.withTop (pictures.getBottom() + 2);

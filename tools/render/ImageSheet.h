@@ -10,7 +10,9 @@ namespace velqo::tools::render
     skin gives it (getSkinImage), at its size on screen (half its pixel size
     at GUI scale 1: the pictures are drawn for scale 2), on the skin's "bg"
     colour, with its key, its resource and its pixel size. Film strips show
-    the frames a knob shows at the values 0, 0.25, 0.5, 0.75 and 1. */
+    the frames a knob shows at the values 0, 0.25, 0.5, 0.75 and 1; every
+    other picture is shown again tinted with the skin's "icon_colour", as the
+    widgets tint their icons. */
 class ImageSheet final : public Sheet
 {
 public:
@@ -30,12 +32,14 @@ private:
         std::string key;
         juce::String resource;
         juce::Image image;
+        juce::Image tinted;                ///< not for a film strip
         std::vector<juce::Image> frames;   ///< a film strip's, else empty
         juce::Rectangle<int> bounds;       ///< on the sheet
         juce::Point<int> pictureSize;      ///< one picture or frame, on screen at scale 1
     };
 
     static constexpr int captionHeight = 46;
+    static constexpr std::string_view tintKey = "icon_colour";
     static constexpr int minimumWidth = 120;
 
     std::vector<Cell> cells;
