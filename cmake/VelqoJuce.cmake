@@ -21,6 +21,15 @@ set(VELQO_JUCE_MODULES
     juce::juce_events
     juce::juce_core)
 
+# JUCE has a camera on Windows and macOS only; there the framework's camera
+# layer uses it, elsewhere it answers that there is no camera.
+if(WIN32 OR APPLE)
+    list(APPEND VELQO_JUCE_MODULES juce::juce_video)
+    set(VELQO_USE_CAMERA 1)
+else()
+    set(VELQO_USE_CAMERA 0)
+endif()
+
 # Debian's JUCE is built to use the system codecs but its targets don't link them.
 pkg_check_modules(VELQO_SYSTEM_CODECS REQUIRED IMPORTED_TARGET
     zlib libpng libjpeg flac vorbis vorbisenc vorbisfile ogg)
@@ -46,7 +55,7 @@ function(velqo_add_juce_library name)
             JUCE_VST3_CAN_REPLACE_VST2=0
             JUCE_DISPLAY_SPLASH_SCREEN=0
             JUCE_REPORT_APP_USAGE=0
-            JUCE_USE_CAMERA=0
+            JUCE_USE_CAMERA=${VELQO_USE_CAMERA}
             JUCE_MODAL_LOOPS_PERMITTED=1
             JUCE_STRICT_REFCOUNTEDPOINTER=1
             ${ARG_DEFINITIONS})

@@ -1,4 +1,5 @@
 #include "ContactSheet.h"
+#include "PngFile.h"
 #include "SvgPicture.h"
 
 #include <cstdio>
@@ -12,22 +13,8 @@
 
 namespace
 {
-bool isOpaque (const juce::Image& image)
-{
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < pixels.height; ++y)
-        for (int x = 0; x < pixels.width; ++x)
-            if (pixels.getPixelColour (x, y).getAlpha() != 0xff)
-                return false;
-
-    return true;
-}
-
 bool writePng (const juce::Image& image, const juce::File& file)
 {
-    // Opaque pictures lose their alpha channel: a quarter fewer bytes to embed and decode.
-    const auto toWrite = isOpaque (image) ? image.convertedToFormat (juce::Image::RGB) : image;
     const auto temporary = file.getSiblingFile (file.getFileName() + ".part");
 
     if (! file.getParentDirectory().createDirectory())
@@ -39,7 +26,7 @@ bool writePng (const juce::Image& image, const juce::File& file)
         if (! stream.openedOk() || ! stream.setPosition (0) || ! stream.truncate())
             return false;
 
-        if (! juce::PNGImageFormat().writeImageToStream (toWrite, stream))
+        if (! velqo::tools::PngFile::write (image, stream))
             return false;
     }
 

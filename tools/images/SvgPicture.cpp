@@ -102,19 +102,31 @@ juce::Image SvgPicture::render() const
     juce::Image image (juce::Image::ARGB, frameWidth * frameCount, frameHeight, true, juce::SoftwareImageType());
     juce::Graphics g (image);
 
+    // Over a transparent image the frames are copied exactly.
     for (int frame = 0; frame < frameCount; ++frame)
-        drawFrame (g, frame, juce::Rectangle<int> (frame * frameWidth, 0, frameWidth, frameHeight).toFloat());
+        g.drawImageAt (renderFrame (frame, 1.0f), frame * frameWidth, 0);
 
     return image;
 }
 
 juce::Image SvgPicture::renderFrame (int frame, float scale) const
 {
-    const auto width = juce::roundToInt ((float) frameWidth * scale);
-    const auto height = juce::roundToInt ((float) frameHeight * scale);
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true, juce::SoftwareImageType());
+    const auto width = juce::jmax (1, juce::roundToInt ((float) frameWidth * scale));
+    const auto height = juce::jmax (1, juce::roundToInt ((float) frameHeight * scale));
+
+    // JUCE's renderer covers the pixels along the right and bottom edge of its
+    // clip region not quite fully, so the frame is drawn with a margin around
+    // it that is cut off afterwards: full-bleed pictures stay opaque.
+    constexpr int margin = 1;
+    juce::Image padded (juce::Image::ARGB, width + 2 * margin, height + 2 * margin, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (padded);
+        drawFrame (g, frame, juce::Rectangle<int> (margin, margin, width, height).toFloat());
+    }
+
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     juce::Graphics g (image);
-    drawFrame (g, frame, image.getBounds().toFloat());
+    g.drawImageAt (padded, -margin, -margin);
     return image;
 }
 
@@ -160,8 +172,6 @@ void SvgPicture::drawFrame (juce::Graphics& g, int frame, juce::Rectangle<float>
     const auto placement = juce::AffineTransform::translation (-viewBox.getX(), -viewBox.getY())
                                .scaled (area.getWidth() / viewBox.getWidth(), area.getHeight() / viewBox.getHeight())
                                .translated (area.getX(), area.getY());
-    const juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (area.toNearestInt());
     drawable->draw (g, 1.0f, placement);
 }
 } // namespace velqo::tools

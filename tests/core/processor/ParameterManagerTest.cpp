@@ -382,8 +382,7 @@ TEST_F (ParameterManagerTest, EightActiveSlotsOfEveryKindRunABlockWithoutAllocat
             withoutAllocations ([&] { product->processBlock (buffer, midi); });
         }
 
-        const auto hasOutputs = kindToTest != Kind::Camera;
-        EXPECT_EQ (parameter ("Gain").isModulated(), hasOutputs);
+        EXPECT_TRUE (parameter ("Gain").isModulated());
         EXPECT_EQ (parameter ("Mode").isModulated(), kindToTest == Kind::Macro2D) << "output 1 only with two outputs";
         EXPECT_TRUE (std::isfinite (valueOf ("Gain")));
 

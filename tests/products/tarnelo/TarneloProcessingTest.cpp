@@ -199,7 +199,7 @@ TEST_F (TarneloProcessing, EightSlotsOfEveryKindModulateTheProductWithoutAllocat
         for (int block = 0; block < 8; ++block)
             processBlock();
 
-        EXPECT_EQ (processor.getParameter (velqo::ShiftCurve).isModulated(), kind != ModulatorDSP::Kind::Camera);
+        EXPECT_TRUE (processor.getParameter (velqo::ShiftCurve).isModulated());
         EXPECT_TRUE (std::isfinite (buffer.getMagnitude (0, blockSize())));
     }
 }

@@ -67,7 +67,9 @@ def main():
         write(ROOT / "products" / product / "resources" / "images", pictures, placeholders, product)
     drawn = sum(1 for name in sizes.COMMON if name in ART)
     drawn += sum(1 for product, pictures in sizes.PRODUCTS.items() for name in pictures if f"{product}/{name}" in ART or name in ART)
-    print(f"{drawn} drawn, the rest placeholders" if not placeholders else "placeholders only")
+    total = len(sizes.COMMON) + sum(len(pictures) for pictures in sizes.PRODUCTS.values())
+    print(f"{drawn} of {total} pictures drawn" + (", the others placeholders" if drawn < total else "") if not placeholders
+          else "placeholders only")
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@
 import math
 
 from glyphs import glyph
-from palette import INK
+from palette import INK, OUTLINE
 from svg import arc
 
 
@@ -116,17 +116,17 @@ def cancel(p, name):
         p.line(18, 6, 6, 18)
 
 
-def _sparkle(p, cx, cy, r, filled=True):
+def _sparkle(p, cx, cy, r):
     k = r * 0.28
     d = (f"M {cx} {cy - r} Q {cx + k} {cy - k} {cx + r} {cy} Q {cx + k} {cy + k} {cx} {cy + r} "
          f"Q {cx - k} {cy + k} {cx - r} {cy} Q {cx - k} {cy - k} {cx} {cy - r} Z")
-    if filled:
-        p.fill(d)
-    else:
-        p.stroke(d)
+    # A thin dark edge keeps the white sparkle readable on the follower
+    # panel's accent-coloured learn switch, which shows it untinted.
+    p.stroke(d, colour=OUTLINE, opacity=0.5, weight=p.weight * 0.7)
+    p.fill(d)
 
 
-@glyph("zorbin", colour=INK, comment="learn and random name: sparkles; neutral ink, the follower panel shows it untinted")
+@glyph("zorbin", comment="learn and random name: sparkles, white with a dark edge (the follower panel shows it untinted)")
 def zorbin(p, name):
     _sparkle(p, 10, 13, 8)
     _sparkle(p, 18.5, 5.5, 3.6)

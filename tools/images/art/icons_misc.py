@@ -2,7 +2,7 @@
 drawn in the same language, at the size of a panel icon."""
 
 from glyphs import glyph
-from palette import WHITE, YELLOW
+from palette import INK, YELLOW
 from registry import picture
 from svg import Svg
 import font
@@ -75,6 +75,6 @@ def yellow_cart(name, size):
 def beta(name, size):
     svg = Svg(size[0], size[1], view=(size[0] / 2, size[1] / 2), comment="beta badge")
     w, h = size[0] / 2, size[1] / 2
-    svg.rect(1, 4, w - 2, h - 8, rx=(h - 8) / 2, fill="none", stroke=WHITE, stroke_width=1.5)
-    font.text(svg, "BETA", w / 2 + 0.5, h / 2 + 3.5, 7, WHITE, weight=1.4, tracking=1.2)
+    svg.rect(1, 4, w - 2, h - 8, rx=(h - 8) / 2, fill="none", stroke=INK, stroke_width=1.5)
+    font.text(svg, "BETA", w / 2 + 0.5, h / 2 + 3.5, 7, INK, weight=1.4, tracking=1.2)
     return svg

@@ -9,17 +9,12 @@ import font
 
 
 def _link(p, broken):
-    # Two rounded chain links, apart when the route is broken.
+    # Two rounded chain links; a bypassed route is struck through.
+    p.stroke("M 11 7.5 L 12.7 5.8 A 3.9 3.9 0 0 1 18.2 11.3 L 16.5 13")
+    p.stroke("M 13 16.5 L 11.3 18.2 A 3.9 3.9 0 0 1 5.8 12.7 L 7.5 11")
     if broken:
-        p.stroke("M 10 6.5 L 8.5 5 A 3.9 3.9 0 0 0 3 10.5 L 5.5 13")
-        p.stroke("M 14 17.5 L 15.5 19 A 3.9 3.9 0 0 0 21 13.5 L 18.5 11")
-        p.line(9.5, 2.5, 10.3, 4.2)
-        p.line(2.5, 9.5, 4.2, 10.3)
-        p.line(14.5, 21.5, 13.7, 19.8)
-        p.line(21.5, 14.5, 19.8, 13.7)
+        p.line(4, 4, 20, 20)
     else:
-        p.stroke("M 11 7.5 L 12.7 5.8 A 3.9 3.9 0 0 1 18.2 11.3 L 16.5 13")
-        p.stroke("M 13 16.5 L 11.3 18.2 A 3.9 3.9 0 0 1 5.8 12.7 L 7.5 11")
         p.line(9.5, 14.5, 14.5, 9.5)
 
 
@@ -73,9 +68,9 @@ def button_highlight(name, size):
 @glyph("mod_bank_switch_1_12", "mod_bank_switch_13_24", box=22, comment="the bank of slots shown")
 def bank(p, name):
     top, bottom = ("1", "12") if name.endswith("1_12") else ("13", "24")
-    p.text(top, 12, 10, 7.4, weight=1.6)
-    p.text(bottom, 12, 21, 7.4, weight=1.6)
-    p.line(7, 12.7, 17, 12.7, weight=1.1, opacity=0.6)
+    p.text(top, 12, 9.5, 6.8, weight=1.6)
+    p.text(bottom, 12, 21.5, 6.8, weight=1.6)
+    p.line(7.5, 12, 16.5, 12, weight=1.1, opacity=0.6)
 
 
 @glyph("one_way", comment="unipolar output")
@@ -96,8 +91,7 @@ def two_way(p, name):
 
 @glyph("reset", colour=INK, comment="back to the default; neutral ink, some panels show it untinted")
 def reset(p, name):
-    p.arc(12, 12.5, 7.5, 0.62, 1.33)
-    p.poly([(4.5, 6), (4.6, 10.5), (9, 10)])
+    p.turning_arrow(12, 12, 8, 0.14, 0.9)
 
 
 @glyph("mapping_modulator", "mapping", comment="mapping mode: a modulation source wired to a target")

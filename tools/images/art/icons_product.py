@@ -1,7 +1,7 @@
 """Icons of the products' own controls."""
 
 from glyphs import glyph
-from palette import INK, INK_DARK, WHITE
+from palette import INK, PILL_TEXT, WHITE
 from pen import Pen
 from registry import picture
 from svg import Svg, num
@@ -145,13 +145,11 @@ def low_pass(p, name):
 @glyph("high_shelf", comment="shown by the key low_shelf: a low shelf (bass raised)")
 def shown_as_low_shelf(p, name):
     p.stroke("M 3 7 H 8 C 12 7, 12 16, 16 16 H 21")
-    p.line(5.5, 13, 5.5, 19, opacity=0.5)
 
 
 @glyph("low_shelf", comment="shown by the key high_shelf: a high shelf (treble raised)")
 def shown_as_high_shelf(p, name):
     p.stroke("M 3 16 H 8 C 12 16, 12 7, 16 7 H 21")
-    p.line(18.5, 13, 18.5, 19, opacity=0.5)
 
 
 @glyph("gain", comment="wet gain")
@@ -220,10 +218,10 @@ def zero_latency(p, name):
 
 @glyph("over_feedback", "feedback_over", comment="allow feedback above 100 %")
 def over_feedback(p, name):
-    p.arc(11, 13, 7.5, 0.12, 0.95)
-    p.poly([(12.2, 2.8), (11.7, 5.5), (14.6, 6.4)])
-    p.line(19, 3, 19, 9, weight=p.weight * 0.9)
-    p.line(16, 6, 22, 6, weight=p.weight * 0.9)
+    p.arc(12, 12, 8.5, 0.08, 0.92)
+    p.poly([(8.6, 1.4), (11.2, 3.6), (8.8, 6.3)])
+    p.line(12, 8.5, 12, 15.5)
+    p.line(8.5, 12, 15.5, 12)
 
 
 @glyph("cross", comment="cross-feed and swap: the channels change sides")
@@ -292,7 +290,7 @@ def feedback_type(name, size):
     half = (height - 6) / 2
     y = 3 if absolute else 3 + half
     svg.rect(3, y, width - 6, half, rx=4.5, fill=INK)
-    top_colour, bottom_colour = (INK_DARK, INK) if absolute else (INK, INK_DARK)
+    top_colour, bottom_colour = (PILL_TEXT, INK) if absolute else (INK, PILL_TEXT)
     font.text(svg, "RT", width / 2 + 0.3, 3 + half / 2 + 3.5, 7, top_colour, weight=1.5)
     font.text(svg, "%", width / 2, 3 + half * 1.5 + 3.5, 7, bottom_colour, weight=1.5)
     return svg

@@ -7,8 +7,9 @@ which reads on the light Bright theme and on the dark ones alike.
 """
 
 WHITE = "#FFFFFF"
-INK = "#9AA4A9"          # neutral ink for untinted icons
-INK_DARK = "#1E2224"     # text on a pill of neutral ink
+INK = "#6E7B81"          # neutral ink for untinted icons: about 3:1 on the light and the dark grounds
+OUTLINE = "#1E2224"      # dark edge of white glyphs shown untinted on accent colours
+PILL_TEXT = "#FFFFFF"    # text on a pill of neutral ink
 
 # Theme backgrounds and accents (the common document's telling values).
 DEFAULT_BG = "#202020"

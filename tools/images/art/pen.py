@@ -59,6 +59,23 @@ class Pen:
         px, py = -dy, dx
         return self.poly([(x + size * (dx + px), y + size * (dy + py)), (x, y), (x + size * (dx - px), y + size * (dy - py))], **style)
 
+    def pointer(self, x, y, dx, dy, size=3.5, **style):
+        """A chevron whose tip is at (x, y), pointing along the vector (dx, dy)."""
+        length = (dx * dx + dy * dy) ** 0.5
+        ux, uy = dx / length, dy / length
+        px, py = -uy, ux
+        return self.poly([(x - size * (ux - px), y - size * (uy - py)), (x, y), (x - size * (ux + px), y - size * (uy + py))], **style)
+
+    def turning_arrow(self, cx, cy, r, start, end, **style):
+        """The clockwise arc from 'start' to 'end' (turns from twelve o'clock), with a
+        head at 'start' pointing back against the arc: a counter-clockwise arrow."""
+        import math
+        from svg import polar
+        self.arc(cx, cy, r, start, end, **style)
+        x, y = polar(cx, cy, r, start)
+        angle = 2 * math.pi * start
+        return self.pointer(x, y, -math.cos(angle), -math.sin(angle), **style)
+
     # Output -----------------------------------------------------------------
 
     def done(self):
@@ -73,7 +90,7 @@ def glyph_box(width_px, height_px):
     """The side of the square a glyph fills in a box of the given size (GUI scale 1)."""
     side = min(width_px, height_px)
     if side >= 30:
-        return side - 10
+        return side - 12
     if side >= 22:
         return side - 6
     return side - 3

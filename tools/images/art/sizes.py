@@ -3,7 +3,7 @@ GUI scale 1, so that the largest GUI size stays sharp) and the frame count of
 the film strips."""
 
 KNOB = 140          # knob areas reach 70 x 70 (modulator panels, Quillot's feedback)
-KNOB_FRAMES = 64
+KNOB_FRAMES = 48    # 7.5 degrees a frame; every frame costs decoding time when a product first opens its editor
 INDICATOR_FRAMES = 36
 
 # name: (width, height[, frames])
@@ -86,9 +86,8 @@ for layout, finishes in PANELS.items():
         COMMON[f"bg_{layout}_{finish}"] = PANEL_SIZES[layout]
 
 # The theme backgrounds hold the header (0, 0, 1600, 64) and under it what the
-# content shows (0, 64, 1600, 876; Umbrax 0, 64, 1600, 1300), with room to spare
-# for the products' "background" rectangle (800 x 496 at scale 1).
-BACKGROUND = (1600, 992)
+# content shows (0, 64, 1600, 876; Umbrax 0, 64, 1600, 1300).
+BACKGROUND = (1600, 940)
 UMBRAX_BACKGROUND = (1600, 1364)
 LOGO = (768, 256)
 LOGO_SMALL = (192, 64)   # the editor's logo box is 3 x 1 header heights (96 x 32)

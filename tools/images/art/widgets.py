@@ -124,6 +124,9 @@ def xy_gradient(name, size):
         t = row / (height - 1)
         left, right = _mix(top_left, bottom_left, t), _mix(top_right, bottom_right, t)
         svg.rect(0, row, width, 1, fill=svg.linear([(0, left), (1, right)], x1=0.5 / width, x2=1 - 0.5 / width, y1=0, y2=0))
+    # The skins read the curve colours from the corner pixels: those are exact.
+    for x, y, colour in ((0, 0, top_left), (width - 1, 0, top_right), (0, height - 1, bottom_left), (width - 1, height - 1, bottom_right)):
+        svg.rect(x, y, 1, 1, fill=colour)
     return svg
 
 
@@ -182,8 +185,7 @@ def _copy(p):
 
 
 def _reset(p):
-    p.arc(12, 12.5, 7.5, 0.62, 1.33)
-    p.poly([(4.5, 6), (4.6, 10.5), (9, 10)])
+    p.turning_arrow(12, 12, 8, 0.14, 0.9)
 
 
 def _invert(p):

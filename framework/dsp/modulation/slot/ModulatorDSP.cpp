@@ -4,6 +4,7 @@
 #include "core/parameters/ValueTreeHelpers.h"
 #include "core/state/Identifiers.h"
 #include "dsp/modulation/StoredNumber.h"
+#include "dsp/modulation/camera/Camera.h"
 #include "dsp/modulation/followers/AmpFollower.h"
 #include "dsp/modulation/followers/PitchFollower.h"
 #include "dsp/modulation/followers/SpectralFeatures.h"
@@ -100,8 +101,7 @@ ModulatorDSP::ModulatorDSP (juce::ValueTree& modulatorTree,
       routing (numParameters),
       routingExchange (routing),
       hostAmountParameter (modulationTargets.getParameter (amountParameterId)),
-      amountParameter (amountElementOf (modulatorTree), &undoManager),
-      globalSettings (globalSettingsTree)
+      amountParameter (amountElementOf (modulatorTree), &undoManager)
 {
     kind.exchange (kindAttachment.getValue());
     followerSource.exchange (followerSourceAttachment.getValue());
@@ -116,6 +116,7 @@ ModulatorDSP::ModulatorDSP (juce::ValueTree& modulatorTree,
     customLFO = std::make_shared<CustomLFO> (modulatorTree);
     random = std::make_shared<Random> (modulatorTree);
     macro = std::make_shared<Macro> (modulatorTree);
+    camera = std::make_shared<Camera> (modulatorTree, globalSettingsTree);
     ampFollower = std::make_shared<AmpFollower> (modulatorTree);
     pitchFollower = std::make_shared<PitchFollower> (modulatorTree);
     spectralBrightness = std::make_shared<SpectralBrightness> (modulatorTree);

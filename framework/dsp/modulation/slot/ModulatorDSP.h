@@ -31,6 +31,7 @@ class LFO;
 class CustomLFO;
 class Random;
 class Macro;
+class Camera;
 class Macro2D;
 class AmpFollower;
 class PitchFollower;
@@ -93,10 +94,7 @@ namespace velqo::dsp::modulation
     the audio thread reads are single atomics or values handed over through
     lock-free exchanges, each exchange with exactly one reader: the held
     values have one pair of exchanges for the audio thread (getValue) and one
-    for the editor (getDisplayValue).
-
-    The camera kind is not built yet: while it is selected the slot has no
-    modulator, no outputs and contributes nothing. */
+    for the editor (getDisplayValue). */
 class ModulatorDSP
 {
 public:
@@ -120,7 +118,7 @@ public:
     /** Builds the slot on its `modulator` element and every modulator on it.
         `amountParameterId` names the slot's amount host parameter among the
         targets; an id that is not listed leaves the amount unbound from the
-        host. `globalSettings` is kept for the camera source.
+        host. `globalSettings` goes to the camera source, for `cameraEnabled`.
         The texts of routes and held values are not read here: they take
         effect when they next change (a loaded state reaches the slot so).
         @throws std::runtime_error "Bad enum index" when a stored kind, follower
@@ -137,11 +135,10 @@ public:
     ModulatorDSP& operator= (const ModulatorDSP&) = delete;
 
     //==============================================================================
-    /** The modulator the kind selects; empty for the camera until it is built.
-        [message thread] */
+    /** The modulator the kind selects. [message thread] */
     std::shared_ptr<IModulate> getCurrentModulator() const;
 
-    /** The modulator of a kind; empty for the camera until it is built. [message thread] */
+    /** The modulator of a kind. [message thread] */
     std::shared_ptr<IModulate> getModulator (Kind kindToGet) const;
 
     /** As getCurrentModulator, without touching the shared count: valid as long
@@ -286,17 +283,12 @@ private:
     std::optional<velqo::utilities::ValueAttachment> hostAmountAttachment;
     velqo::utilities::InternalAudioParameter amountParameter;
 
-    // Kept for the camera source, which reads the camera switch there.
-    juce::ValueTree globalSettings;
-
     // Last, so that they go first.
     std::shared_ptr<LFO> lfo;
     std::shared_ptr<CustomLFO> customLFO;
     std::shared_ptr<Random> random;
     std::shared_ptr<Macro> macro;
-    // Placeholder for the camera source: empty (nothing allocated, no outputs)
-    // until that kind is built; everything reads it through modulatorOfKind.
-    std::shared_ptr<IModulate> camera;
+    std::shared_ptr<Camera> camera;
     std::shared_ptr<AmpFollower> ampFollower;
     std::shared_ptr<PitchFollower> pitchFollower;
     std::shared_ptr<SpectralBrightness> spectralBrightness;

@@ -1,6 +1,8 @@
 #include "SlotTestSupport.h"
+#include "../../camera/CameraTestSupport.h"
 
 #include "dsp/modulation/ModulationCurves.h"
+#include "dsp/modulation/camera/Camera.h"
 #include "dsp/modulation/followers/AmpFollower.h"
 #include "dsp/modulation/generators/LFO.h"
 #include "dsp/modulation/macros/Macro.h"
@@ -13,6 +15,7 @@
 using namespace velqo::dsp::modulation;
 using velqo::test::deliverPendingMessages;
 using velqo::test::SlotFixture;
+using velqo::test::waitUntil;
 using Kind = ModulatorDSP::Kind;
 
 namespace
@@ -61,7 +64,7 @@ TEST_F (ModulatorDSPTest, ANewSlotReadsItsElementAndStartsWithNoRoutes)
     EXPECT_EQ (audioSide.countEnabledRoutes(), 0u) << "the initial all-off matrix is pending for the first pull";
 }
 
-TEST_F (ModulatorDSPTest, EveryKindSelectsItsOwnModulatorAndTheCameraContributesNothing)
+TEST_F (ModulatorDSPTest, EveryKindSelectsItsOwnModulator)
 {
     auto slot = makeSlot();
 
@@ -71,25 +74,13 @@ TEST_F (ModulatorDSPTest, EveryKindSelectsItsOwnModulatorAndTheCameraContributes
         setKind (0, kindToTest);
 
         ASSERT_EQ (slot->getKind(), kindToTest) << ModulatorDSP::kindNames[static_cast<size_t> (index)];
+        EXPECT_NE (slot->getCurrentModulator(), nullptr);
         EXPECT_EQ (slot->getCurrentModulator().get(), slot->getSelectedModulator());
-
-        if (kindToTest == Kind::Camera)
-        {
-            EXPECT_EQ (slot->getCurrentModulator(), nullptr) << "the camera source is not built yet";
-            EXPECT_EQ (slot->getNumOutputs(), 0);
-            EXPECT_EQ (slot->getValue (0, true), 0.0f);
-            EXPECT_EQ (slot->getValuePreOutputRange (true), 0.0f);
-            EXPECT_EQ (slot->getOutputRange(), (std::pair<float, float> { 0.0f, 1.0f }));
-            EXPECT_NO_THROW (slot->reset());
-        }
-        else
-        {
-            EXPECT_NE (slot->getCurrentModulator(), nullptr);
-            EXPECT_EQ (slot->getNumOutputs(), kindToTest == Kind::Macro2D ? 2 : 1);
-        }
+        EXPECT_EQ (slot->getNumOutputs(), kindToTest == Kind::Macro2D ? 2 : 1);
     }
 
     EXPECT_NE (dynamic_cast<LFO*> (slot->getModulator (Kind::LFO).get()), nullptr);
+    EXPECT_NE (dynamic_cast<Camera*> (slot->getModulator (Kind::Camera).get()), nullptr);
     EXPECT_NE (dynamic_cast<AmpFollower*> (slot->getModulator (Kind::AmpFollower).get()), nullptr);
     EXPECT_NE (dynamic_cast<Macro2D*> (slot->getModulator (Kind::Macro2D).get()), nullptr);
 }
@@ -526,6 +517,37 @@ TEST_F (ModulatorDSPTest, EveryKindOnEightSlotsRunsWithoutAllocating)
         for (auto& slot : slots)
             EXPECT_EQ (slot->getKind(), kindToTest);
     }
+}
+
+//==============================================================================
+TEST_F (ModulatorDSPTest, TheCameraKindRunsTheSlotsCameraWhichKeepsItsDeviceUnderOtherKinds)
+{
+    auto cameras = std::make_shared<velqo::utilities::TestCameraBackend> (juce::StringArray { "Test Camera" });
+    cameras->setPictureSource (0, [] (int) { return velqo::test::whitePicture(); });
+    const velqo::utilities::ScopedCameraBackend scopedCameras (cameras);
+
+    globalSettings.setProperty (velqo::cameraEnabled, true, nullptr);
+    setSetting (0, velqo::on, 1.0, false);
+    setSetting (0, velqo::attack, 0.0, false);
+    setSetting (0, velqo::learn, 0.0, false);
+    setSetting (0, velqo::cameraAlgorithm, 1.0, false);
+    auto slot = makeSlot();
+    auto& camera = dynamic_cast<Camera&> (*slot->getModulator (Kind::Camera));
+
+    // The slot hands its global settings to the camera: choosing the camera opens it.
+    setSetting (0, velqo::cameraDevice, 0.01);
+    ASSERT_TRUE (waitUntil ([&camera] { return camera.getDevice() != nullptr; }));
+    ASSERT_TRUE (waitUntil ([&camera] { return camera.getDevice()->getBrightness() > 0.99f; }));
+
+    setKind (0, Kind::LFO);
+    EXPECT_NE (camera.getDevice(), nullptr) << "kept while another kind runs";
+
+    setKind (0, Kind::Camera);
+    runBlocks ({ slot.get() }, 40);
+    EXPECT_NEAR (slot->getValue (0, false), 1.0f, 1.0e-5f) << "white pictures, the whole output range";
+
+    slot.reset();
+    EXPECT_TRUE (waitUntil ([&cameras] { return cameras->getNumOpenCameras() == 0; }));
 }
 
 //==============================================================================
