@@ -27,6 +27,12 @@ bool ImageSheet::isFilmStrip (std::string_view key, std::string_view resource)
            || resource.find ("knob") != std::string_view::npos || resource == "modulation_indicator_png";
 }
 
+bool ImageSheet::isIcon (const juce::String& resource, const juce::Image& image)
+{
+    // Backgrounds, panels and logos are shown as they are.
+    return image.getWidth() <= 256 && image.getHeight() <= 256 && ! resource.startsWith ("bg_");
+}
+
 int ImageSheet::getKnobFrame (int numFrames, double value)
 {
     if (numFrames < 1)
@@ -62,13 +68,13 @@ juce::Rectangle<int> ImageSheet::layOut (const SheetContext& context)
         if (strip)
             for (const auto value : knobValues)
                 cell.frames.push_back (gui::getFilmstripFrame (getKnobFrame (cell.image.getWidth() / height, value), cell.image, key));
-        else
+        else if (isIcon (cell.resource, cell.image))
             cell.tinted = gui::getSkinImage (key, tintKey);
 
         const auto& shown = strip ? cell.frames.front() : cell.image;
         cell.pictureSize = { std::max (1, shown.getWidth() / 2), std::max (1, shown.getHeight() / 2) };
 
-        const auto count = strip ? static_cast<int> (cell.frames.size()) : 2;
+        const auto count = strip ? static_cast<int> (cell.frames.size()) : (cell.tinted.isValid() ? 2 : 1);
         const auto picturesWidth = count * cell.pictureSize.x + (count - 1) * 4;
         cell.bounds = flow.place ({ std::max (minimumWidth, picturesWidth + 8), cell.pictureSize.y + 8 + captionHeight });
         cells.push_back (std::move (cell));
@@ -88,7 +94,9 @@ void ImageSheet::draw (juce::Graphics& g, const SheetContext&)
         g.setColour (background);
         g.fillRect (pictures);
 
-        const auto& shown = cell.frames.empty() ? std::vector<juce::Image> { cell.image, cell.tinted } : cell.frames;
+        auto shown = cell.frames;
+        if (shown.empty())
+            shown = cell.tinted.isValid() ? std::vector<juce::Image> { cell.image, cell.tinted } : std::vector<juce::Image> { cell.image };
         auto x = pictures.getX() + 4;
 
         for (const auto& picture : shown)
@@ -104,9 +112,9 @@ void ImageSheet::draw (juce::Graphics& g, const SheetContext&)
         g.drawRect (pictures, 1);
 
         auto size = juce::String (cell.image.getWidth()) + " x " + juce::String (cell.image.getHeight()) + " px";
-        if (cell.frames.empty())
+        if (cell.tinted.isValid())
             size << ", then tinted";
-        else
+        else if (! cell.frames.empty())
             size << ", " << juce::String (cell.image.getWidth() / std::max (1, cell.image.getHeight())) << " frames";
 
         auto caption = cell.bounds.withTop (pictures.getBottom() + 2);

@@ -10,9 +10,9 @@ namespace velqo::tools::render
     skin gives it (getSkinImage), at its size on screen (half its pixel size
     at GUI scale 1: the pictures are drawn for scale 2), on the skin's "bg"
     colour, with its key, its resource and its pixel size. Film strips show
-    the frames a knob shows at the values 0, 0.25, 0.5, 0.75 and 1; every
-    other picture is shown again tinted with the skin's "icon_colour", as the
-    widgets tint their icons. */
+    the frames a knob shows at the values 0, 0.25, 0.5, 0.75 and 1; icons
+    (pictures up to 256 pixels a side that are no panel backgrounds) are
+    shown again tinted with the skin's "icon_colour", as widgets tint them. */
 class ImageSheet final : public Sheet
 {
 public:
@@ -22,6 +22,9 @@ public:
 
     /** Whether a key's picture is a film strip of square frames. */
     static bool isFilmStrip (std::string_view key, std::string_view resource);
+
+    /** Whether a picture is an icon that widgets may tint. */
+    static bool isIcon (const juce::String& resource, const juce::Image& image);
 
     /** The frame a knob shows for a value (0..1) of a strip of that many frames. */
     static int getKnobFrame (int numFrames, double value);
