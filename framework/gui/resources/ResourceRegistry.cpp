@@ -1,4 +1,4 @@
-#include "gui/resources/ResourceRegistry.h"
+#include "gui/resources/ResourceJson.h"
 
 #include "gui/skins/SkinState.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -73,9 +72,4 @@ ResourceData getSkinResource (ResourceId id);
     bytes. Bytes that are not valid UTF-8 are decoded as far as they go.
     Locks the skin mutex. [any thread] */
 juce::String getResourceText (ResourceId id);
-
-/** The resource parsed as JSON with members kept in written order.
-    @throws nlohmann::json::exception when the bytes are not JSON (no bytes
-    included). Locks the skin mutex. [any thread] */
-nlohmann::ordered_json parseResourceJson (ResourceId id);
 } // namespace velqo::gui

@@ -1,5 +1,7 @@
 #include "gui/skins/SkinDocuments.h"
 
+#include "gui/resources/ResourceJson.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>

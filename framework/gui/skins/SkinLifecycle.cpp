@@ -75,6 +75,8 @@ juce::Result loadSkins()
     if (state.currentSkinName.empty())
         state.currentSkinName = state.defaultSkinName.empty() ? "Default" : state.defaultSkinName;
 
+    // Nothing a getter cached while no skins were loaded may outlive the load.
+    state.imageCache.clear();
     state.imageCache[state.defaultSkinName] = {};
 
     return problem.isEmpty() ? juce::Result::ok() : juce::Result::fail (problem);

@@ -1,5 +1,7 @@
 #include "SkinTestSupport.h"
 
+#include "gui/resources/ResourceJson.h"
+
 using namespace velqo::gui;
 namespace fixture = velqo::test::fixtureResources;
 

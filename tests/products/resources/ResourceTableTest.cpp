@@ -2,6 +2,7 @@
 #include "ResourceExpectations.h"
 
 #include <juce_graphics/juce_graphics.h>
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
