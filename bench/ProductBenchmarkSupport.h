@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BenchmarkInput.h"
 #include "dsp/fft/RealFFT.h"
 
 #include <benchmark/benchmark.h>
@@ -9,42 +10,19 @@
 #include <cmath>
 #include <vector>
 
-/** What the products' benchmarks share: their input, the raw FFT work their
-    figures are measured against, and the timing of processBlock over both. */
+/** What the products' benchmarks share: the raw FFT work their figures are
+    measured against, and the timing of processBlock over both. */
 namespace velqo::bench
 {
-constexpr int blockSize = 512;
-constexpr int numChannels = 2;
-
-/** Two seconds of something like music: a few tones with harmonics and some
-    noise, different on each side. */
-inline juce::AudioBuffer<float> makeInput (double sampleRate)
-{
-    const auto length = static_cast<int> (2.0 * sampleRate);
-    juce::AudioBuffer<float> input (numChannels, length);
-    juce::Random random (7);
-    const double fundamentals[] { 110.0, 220.0 * 1.26, 330.0, 523.25 };
-
-    for (int channel = 0; channel < numChannels; ++channel)
-        for (int i = 0; i < length; ++i)
-        {
-            double x = 0.02 * (random.nextDouble() - 0.5);
-            for (const auto f : fundamentals)
-                for (int harmonic = 1; harmonic <= 4; ++harmonic)
-                    x += 0.04 / harmonic * std::sin (2.0 * juce::MathConstants<double>::pi * f * harmonic * (1.0 + 0.001 * channel) * i / sampleRate);
-            input.setSample (channel, i, static_cast<float> (x));
-        }
-
-    return input;
-}
-
-/** The raw FFT work of one hop: one analysis transform and one forward and
-    one inverse transform of the processing frame, per channel. */
+/** The raw FFT work of one hop: one forward and one inverse transform of the
+    processing frame, and one analysis transform when the set-up has a long
+    analysis window (by resolution; one by size has none), per channel. */
 struct FftFloor
 {
-    FftFloor (int frameSize, int fftSize)
+    FftFloor (int frameSize, int fftSize, bool withAnalysis)
         : analysis (fftSize), frame (frameSize),
-          analysisData (static_cast<size_t> (fftSize), 0.1f), frameData (static_cast<size_t> (frameSize), 0.1f)
+          analysisData (static_cast<size_t> (fftSize), 0.1f), frameData (static_cast<size_t> (frameSize), 0.1f),
+          analyses (withAnalysis)
     {
     }
 
@@ -52,7 +30,8 @@ struct FftFloor
     {
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            analysis.forward (analysisData.data());
+            if (analyses)
+                analysis.forward (analysisData.data());
             frame.forward (frameData.data());
             frame.inverse (frameData.data());
             juce::FloatVectorOperations::multiply (frameData.data(), 1.0f / static_cast<float> (frameData.size()), static_cast<int> (frameData.size()));
@@ -62,6 +41,7 @@ struct FftFloor
 
     velqo::dsp::fd::RealFFT analysis, frame;
     std::vector<float> analysisData, frameData;
+    bool analyses;
 };
 
 inline double secondsOf (const std::chrono::steady_clock::duration& duration)
@@ -109,7 +89,7 @@ void timeProcessBlock (benchmark::State& state, Processor& processor, double sam
     const auto chainSeconds = secondsOf (std::chrono::steady_clock::now() - started);
 
     const auto& setup = processor.getChain().getSetup();
-    FftFloor floor (setup.frameSize, setup.fftSize);
+    FftFloor floor (setup.frameSize, setup.fftSize, setup.isResolutionMode);
     const auto hops = static_cast<double> (state.iterations()) * blockSize / setup.hopSize;
     const auto floorStarted = std::chrono::steady_clock::now();
     for (int i = 0; i < static_cast<int> (hops); ++i)

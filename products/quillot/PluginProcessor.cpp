@@ -496,7 +496,7 @@ void VELQOAudioProcessor::updateParameters()
     takeIncomingCurves();
     rebuildGrid (false);
 
-    if (builtGridTypes != 0 && noteGrid.getTempo() != audioTempo())
+    if (builtGridTypes != 0 && noteGrid.isBehind (getTransportState()))
         snapCurvesToNoteGrid();
 
     chain.getManager().requestResolution (readResolution(), zeroLatency.load());

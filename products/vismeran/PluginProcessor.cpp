@@ -22,9 +22,6 @@ constexpr int defaultNoteIndex = 3 * static_cast<int> (utilities::BPMDivision::E
 /** Closer points than this are merged when a tempo change moves the curves. */
 constexpr float minimumPointDistance = 0.02f;
 
-/** The random-phase stage makes up for the level its incoherent sum loses. */
-const float randomPhaseGain = std::pow (10.0f, 3.0f / 20.0f);
-
 const juce::Identifier gridTypeKeys[] { velqo::curveGridRegular, velqo::curveGridTriplet, velqo::curveGridDotted };
 
 
@@ -144,7 +141,7 @@ void VELQOAudioProcessor::prepareResources (bool, bool, bool, bool)
     else
         chain.prepare (rate, maximumBlock, readResolution(), false, numInputs, numOutputs);
 
-    lush = ! chain.getSetup().isResolutionMode;
+    applyLush();
     blur.prepare();
     pitchShift.prepare (2);
     pitchShift.setSemitones (0.0f);
@@ -197,8 +194,18 @@ void VELQOAudioProcessor::resetAfterSetupChange() noexcept
     pitchShift.reset();
     semitonesApplied = false;
     storeSetupLengths();
-    lush = ! chain.getSetup().isResolutionMode;
+    applyLush();
     setLatency (chain.getSetup().fftSize);
+}
+
+void VELQOAudioProcessor::applyLush() noexcept
+{
+    lush = ! chain.getSetup().isResolutionMode;
+
+    // The random-phase stage gives the whole frame, residual included, the
+    // gain of an incoherent sum; the residual must not have it twice.
+    auto& synthesis = chain.getSynthesis();
+    synthesis.setResidualGain (lush ? 1.0f / synthesis.getIncoherentGain() : 1.0f);
 }
 
 void VELQOAudioProcessor::publishGrid (const utilities::CurveGrid& values) noexcept
@@ -239,6 +246,11 @@ void VELQOAudioProcessor::handleTempoChange() noexcept
 void VELQOAudioProcessor::updateParameters()
 {
     getParameterManager().updateModulation();
+
+    // The first host tempo is no change to the tracker, but the grid of the
+    // preparation was built at the fallback tempo.
+    if (audioTempoGrid.isBehind (getTransportState()))
+        handleTempoChange();
 
     // Taken before the frames move the tracker's position within the block.
     blur.setTransport (dsp::fd::fx::BlurClock::TransportEvents::fromTransport (getTransportState()));
@@ -317,6 +329,13 @@ void VELQOAudioProcessor::FrameEffects::beforeInverse (velqo::dsp::fd::PhaseVoco
         owner.randomisePhases (frame);
 }
 
+const VELQOAudioProcessor::PhaseTable& VELQOAudioProcessor::PhaseTable::get()
+{
+    // Built once per process, on first use.
+    static const PhaseTable table;
+    return table;
+}
+
 VELQOAudioProcessor::PhaseTable::PhaseTable()
 {
     constexpr auto pi = juce::MathConstants<double>::pi;
@@ -334,6 +353,7 @@ void VELQOAudioProcessor::randomisePhases (velqo::dsp::fd::PhaseVocoder& frame) 
     auto spectrum = frame.getFrameSpectrum();
     const auto pairs = chain.getSetup().frameSize / 2;
     const auto channels = juce::jmin (chain.getNumOutputChannels(), static_cast<int> (spectrum.getNumChannels()));
+    const auto gain = chain.getSynthesis().getIncoherentGain();
 
     for (int channel = 0; channel < channels; ++channel)
     {
@@ -342,7 +362,7 @@ void VELQOAudioProcessor::randomisePhases (velqo::dsp::fd::PhaseVocoder& frame) 
         for (int k = 0; k < pairs; ++k)
         {
             const auto re = values[2 * k], im = values[2 * k + 1];
-            const auto magnitude = std::sqrt (re * re + im * im) * randomPhaseGain;
+            const auto magnitude = std::sqrt (re * re + im * im) * gain;
 
             // A uniform phase in [-pi, pi), in steps of 1/4096 of a cycle.
             const auto index = static_cast<size_t> (random.nextInt (static_cast<int> (PhaseTable::size)));

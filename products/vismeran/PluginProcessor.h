@@ -107,6 +107,7 @@ private:
     };
 
     void resetAfterSetupChange() noexcept;
+    void applyLush() noexcept;
     void handleTempoChange() noexcept;
     void publishGrid (const velqo::utilities::CurveGrid& values) noexcept;
     void storeSetupLengths() noexcept;
@@ -142,18 +143,19 @@ private:
     std::array<std::atomic<bool>, 3> gridTypeSwitches {};
     std::array<std::unique_ptr<velqo::utilities::ValueAttachment>, 3> gridTypeAttachments;
 
-    /** cos and sin of the random-phase stage's phases. */
+    /** cos and sin of the random-phase stage's phases, one table for the process. */
     struct PhaseTable
     {
         static constexpr size_t size = 4096;
         PhaseTable();
+        static const PhaseTable& get();
         std::array<float, size> cosine {}, sine {};
     };
 
     velqo::products::ResolutionMute mute;
     bool lush = false;
     juce::Random random;
-    const PhaseTable phaseTable;
+    const PhaseTable& phaseTable = PhaseTable::get();
     std::atomic<float> frameLengthMs { 0.0f }, hopLengthMs { 0.0f };
     bool dspResetDone = false;
 

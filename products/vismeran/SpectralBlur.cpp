@@ -20,7 +20,7 @@ BlurClock::TransportEvents BlurClock::TransportEvents::fromTransport (const velq
 {
     TransportEvents events;
     events.positionValid = transport.isPositionValid();
-    events.startedPlaying = transport.hasStarted();
+    events.startedAtZero = transport.hasStarted() && transport.getPosition().timeInSamples == 0;
     events.jumped = transport.hasJumped();
     return events;
 }
@@ -58,7 +58,7 @@ void BlurClock::restart() noexcept
 
 void BlurClock::setTransport (const TransportEvents& events) noexcept
 {
-    if (events.positionValid && (events.startedPlaying || events.jumped))
+    if (events.positionValid && (events.startedAtZero || events.jumped))
         restart();
 }
 

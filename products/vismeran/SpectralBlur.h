@@ -25,8 +25,9 @@ public:
     struct TransportEvents
     {
         bool positionValid = false;
-        /** Playback started in this block. */
-        bool startedPlaying = false;
+        /** Playback started in this block at the position 0; a start from
+            anywhere else goes on from what was held. */
+        bool startedAtZero = false;
         /** Playback went on from another position than the last block's end. */
         bool jumped = false;
 

@@ -599,14 +599,31 @@ void StateManager::setCurrentProgram (int programIndex)
     presetChanged.exchange (true);
 }
 
-juce::String StateManager::getProgramName (int programIndex) const
+namespace
 {
-    const auto list = getPresets();
-
+juce::String programNameOf (const std::vector<StateManager::Preset>& list, int programIndex)
+{
     if (programIndex < 0 || static_cast<size_t> (programIndex) >= list.size())
         return "Empty";
 
     const auto& entry = list[static_cast<size_t> (programIndex)];
     return entry.subCategory.isEmpty() ? entry.name : entry.subCategory + " | " + entry.name;
+}
+} // namespace
+
+juce::String StateManager::getProgramName (int programIndex) const
+{
+    return programNameOf (getPresets(), programIndex);
+}
+
+juce::StringArray StateManager::getProgramNames() const
+{
+    const auto list = getPresets();
+    juce::StringArray names;
+
+    for (int program = 0; program < getNumPrograms(); ++program)
+        names.add (programNameOf (list, program));
+
+    return names;
 }
 } // namespace velqo::utilities

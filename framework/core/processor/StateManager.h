@@ -196,6 +196,8 @@ public:
     int getCurrentProgram() const;
     void setCurrentProgram (int programIndex);
     juce::String getProgramName (int programIndex) const;
+    /** getProgramName of every program, 0 to getNumPrograms() - 1, from one copy of the list. */
+    juce::StringArray getProgramNames() const;
 
     struct BackupResult
     {

@@ -470,8 +470,21 @@ int VELQOAudioProcessorBase::refreshCurrentProgram()
 
 const juce::String VELQOAudioProcessorBase::getProgramName (int programIndex)
 {
-    const juce::MessageManagerLock messageThreadLock;
-    return stateManager->getProgramName (programIndex);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return stateManager->getProgramName (programIndex);
+
+    // Hosts read the names in turn from the first, off the message thread:
+    // one hold of it per reading copies them all, rather than one per name
+    // (a hold waits for the plug-in's message thread, a millisecond or so).
+    const juce::ScopedLock lock (programNamesLock);
+
+    if (programIndex == 0 || ! juce::isPositiveAndBelow (programIndex, programNames.size()))
+    {
+        const juce::MessageManagerLock messageThreadLock;
+        programNames = stateManager->getProgramNames();
+    }
+
+    return juce::isPositiveAndBelow (programIndex, programNames.size()) ? programNames[programIndex] : juce::String ("Empty");
 }
 
 void VELQOAudioProcessorBase::publishHostTempo()

@@ -85,7 +85,9 @@ public:
     /** The programs are the state manager's presets. Hosts change them from
         threads of their own, so a change holds the message thread; JUCE's
         host asks for the current one from its audio thread, so off the
-        message thread that is the last one seen. */
+        message thread that is the last one seen. Off the message thread a
+        name comes from a copy of all of them, taken again whenever a host
+        asks for the first. */
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int programIndex) override;
@@ -285,6 +287,8 @@ private:
 
     std::unique_ptr<MessageThreadTasks> messageThreadTasks;
     std::atomic<int> currentProgram { 0 };
+    juce::CriticalSection programNamesLock;
+    juce::StringArray programNames;
     bool listed = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VELQOAudioProcessorBase)

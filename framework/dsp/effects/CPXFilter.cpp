@@ -19,11 +19,15 @@ CPXFilter::CPXFilter (const SpectralProcessingSetup& setupToUse)
 {
     gainCurve.clear();
     gainCurveView = juce::dsp::AudioBlock<float> (gainCurve).getSubBlock (0, 0);
+    getGainTable();
+}
 
-    dbToGain.initialise ([] (float db) { return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f; },
-                         -maxShelfDb,
-                         maxShelfDb,
-                         static_cast<size_t> (dbTableSize));
+const juce::dsp::LookupTableTransform<float>& CPXFilter::getGainTable() noexcept
+{
+    // The same for every instance: built once per process, on first use.
+    static const juce::dsp::LookupTableTransform<float> table ([] (float db) { return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f; },
+                                                               -maxShelfDb, maxShelfDb, static_cast<size_t> (dbTableSize));
+    return table;
 }
 
 void CPXFilter::setGains (float lowDb, float highDb) noexcept
@@ -63,7 +67,7 @@ float CPXFilter::gainAt (float x, float low, float high, float a, float b, float
     if (db == 0.0f)
         return 1.0f;
 
-    return dbToGain.processSample (juce::jlimit (-maxShelfDb, maxShelfDb, db));
+    return getGainTable().processSample (juce::jlimit (-maxShelfDb, maxShelfDb, db));
 }
 
 void CPXFilter::rebuildCurve() noexcept

@@ -65,6 +65,8 @@ public:
     juce::dsp::AudioBlock<const float> getGainCurve() const noexcept { return gainCurveView; }
 
 private:
+    /** dB to gain over the shelves' range, one table for the process. [any thread] */
+    static const juce::dsp::LookupTableTransform<float>& getGainTable() noexcept;
     void rebuildCurve() noexcept;
     float gainAt (float x, float low, float high, float a, float b, float c, float d) const noexcept;
 
@@ -75,6 +77,5 @@ private:
 
     juce::AudioBuffer<float> gainCurve;
     juce::dsp::AudioBlock<float> gainCurveView;
-    juce::dsp::LookupTableTransform<float> dbToGain;
 };
 } // namespace velqo::dsp::fd::fx

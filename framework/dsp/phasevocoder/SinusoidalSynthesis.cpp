@@ -65,6 +65,11 @@ void SinusoidalSynthesis::reset() noexcept
     numPreviousSlots.fill (0);
 }
 
+float SinusoidalSynthesis::getIncoherentGain() const noexcept
+{
+    return std::sqrt (static_cast<float> (juce::jmax (1, setup->frameOverlap)));
+}
+
 void SinusoidalSynthesis::synthesize (PhaseVocoder& store) noexcept
 {
     findOccupiedSlots (store);
@@ -343,6 +348,14 @@ void SinusoidalSynthesis::addResidual (PhaseVocoder& store) noexcept
 
     const auto first = juce::jlimit (0, bins, setup->frameBin20);
     kernels::sinCos (randomPhases + first, sineScratch.data() + first, cosineScratch.data() + first, bins - first);
+
+    // Frames of random phases add up by power, not by amplitude as the
+    // overlap-add's gain assumes.
+    if (const auto gain = getIncoherentGain(); gain != 1.0f)
+    {
+        Vector::multiply (sineScratch.data() + first, gain, bins - first);
+        Vector::multiply (cosineScratch.data() + first, gain, bins - first);
+    }
 
     for (int channel = 0; channel < channels; ++channel)
     {

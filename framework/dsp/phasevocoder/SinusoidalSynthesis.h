@@ -45,8 +45,15 @@ public:
     /** Clears the synthesis frame's spectrum and draws the partials into it. [audio thread] */
     void renderPeaks (PhaseVocoder& store) noexcept;
 
-    /** Adds the residual magnitudes from frameBin20 up with random phases. [audio thread] */
+    /** Adds the residual magnitudes from frameBin20 up with random phases,
+        times the incoherent gain. [audio thread] */
     void addResidual (PhaseVocoder& store) noexcept;
+
+    /** sqrt (frameOverlap): what frames of random phases need on top of the
+        overlap-add's gain, which is set for frames that add up coherently
+        (Hann squared over R frames sums to 3R / 8; random phases sum by power
+        to its square root), so that the residual keeps the power it had. */
+    float getIncoherentGain() const noexcept;
 
     /** Restarts the residual's random phases from `seed`, so a run can be
         repeated exactly. [audio thread or before processing] */

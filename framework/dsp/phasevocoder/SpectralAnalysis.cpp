@@ -5,6 +5,7 @@
 #include "dsp/spectral/SpectralFunctions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace velqo::dsp::fd
@@ -13,6 +14,13 @@ namespace
 {
 using Vector = juce::FloatVectorOperations;
 namespace functions = utilities::functions;
+
+/** Partials closer than this, in synthesis-frame bins, make one peak of the
+    short frame; the analysis frame, four times finer, still tells them apart. */
+constexpr float resolvingReach = 1.5f;
+/** A second partial counts from a hundredth of the strongest one's power (-20 dB). */
+constexpr float resolvingShare = 0.01f;
+constexpr int maxResolvingMaxima = 16;
 
 double normalisedSinc (double u) noexcept
 {
@@ -98,10 +106,18 @@ double SpectralAnalysis::neighbourRatio (double offset) noexcept
     return hannResponse (-1.0 - offset) / hannResponse (1.0 - offset);
 }
 
-SpectralAnalysis::SpectralAnalysis (const SpectralProcessingSetup& setupToUse)
-    : setup (&setupToUse),
-      offsetTable (offsetForRatio, 0.2f, 5.0f, static_cast<size_t> (functions::tableSize))
+const juce::dsp::LookupTableTransform<float>& SpectralAnalysis::getOffsetTable() noexcept
 {
+    // The same for every instance and a few milliseconds of work: built once
+    // per process, on first use (a function's static is made thread-safe).
+    static const juce::dsp::LookupTableTransform<float> table (offsetForRatio, 0.2f, 5.0f, static_cast<size_t> (functions::tableSize));
+    return table;
+}
+
+SpectralAnalysis::SpectralAnalysis (const SpectralProcessingSetup& setupToUse)
+    : setup (&setupToUse)
+{
+    getOffsetTable();
 }
 
 SpectralAnalysis::~SpectralAnalysis()
@@ -196,7 +212,7 @@ bool SpectralAnalysis::enterPeak (PhaseVocoder& store, int channel, int* slots, 
 }
 
 int SpectralAnalysis::pickPeaks (PhaseVocoder& store, int channel, const float* magnitudes, const float* frequencies,
-                                 int numBins, int first, int end, bool recordSlots) noexcept
+                                 int numBins, int first, int end, bool recordSlots, const float* resolving) noexcept
 {
     const auto lastSlot = static_cast<float> (store.getNumPeakSlots() - 1);
     const auto binsFloat = static_cast<float> (numBins);
@@ -215,7 +231,7 @@ int SpectralAnalysis::pickPeaks (PhaseVocoder& store, int channel, const float* 
         const auto m = magnitudes[bin];
         const auto left = bin >= 1 ? magnitudes[bin - 1] : 0.0f;
         const auto right = bin + 1 < numBins ? magnitudes[bin + 1] : 0.0f;
-        return m >= threshold && m > left && m > right;
+        return m >= threshold && m > left && m > right && (resolving == nullptr || isResolved (resolving, frequencies[bin]));
     };
 
     // Bin 0 has no left neighbour.
@@ -231,8 +247,11 @@ int SpectralAnalysis::pickPeaks (PhaseVocoder& store, int channel, const float* 
     // side and entered in ascending order, as one bin at a time would.
     if (const auto inner = juce::jmin (stop, numBins - 1); k < inner)
     {
-        const auto numFound = kernels::findPeaks (magnitudes, frequencies, k, inner, threshold, binsFloat, lastSlot,
-                                                  foundSlots.data(), foundAmplitudes.data(), foundFrequencies.data());
+        auto numFound = kernels::findPeaks (magnitudes, frequencies, k, inner, threshold, binsFloat, lastSlot,
+                                            foundSlots.data(), foundAmplitudes.data(), foundFrequencies.data());
+
+        if (resolving != nullptr)
+            numFound = keepResolvedPeaks (resolving, numFound);
 
         store.enterPeaks (channel, foundSlots.data(), foundAmplitudes.data(), foundFrequencies.data(), numFound);
 
@@ -252,6 +271,71 @@ int SpectralAnalysis::pickPeaks (PhaseVocoder& store, int channel, const float* 
             ++found;
 
     return found;
+}
+
+bool SpectralAnalysis::isResolved (const float* fftSpectrum, float frequency) const noexcept
+{
+    // The analysis frame's own search took the peaks of its bins below the
+    // split: those partials are there already.
+    const auto position = frequency * static_cast<float> (fftBins);
+    if (! (position >= 0.0f) || nearestBin (position) < setup->fftBin1k)
+        return false;
+
+    // The analysis frame's local maxima within the reach of the short frame's
+    // merging: each power of at least a hundredth of the strongest counts.
+    const auto reach = resolvingReach * static_cast<float> (fftBins) / static_cast<float> (juce::jmax (1, frameBins));
+    const auto low = juce::jmax (1, static_cast<int> (std::ceil (position - reach)));
+    const auto high = juce::jmin (fftBins - 2, static_cast<int> (std::floor (position + reach)));
+
+    std::array<float, maxResolvingMaxima> maxima {};
+    int numMaxima = 0;
+    auto strongest = 0.0f;
+    const auto powerAt = [fftSpectrum] (int bin) {
+        const auto re = fftSpectrum[2 * bin], im = fftSpectrum[2 * bin + 1];
+        return re * re + im * im;
+    };
+
+    auto previous = powerAt (low - 1);
+    auto current = powerAt (low);
+
+    for (auto bin = low; bin <= high; ++bin)
+    {
+        const auto next = powerAt (bin + 1);
+
+        if (current > previous && current > next && current >= threshold * threshold && numMaxima < maxResolvingMaxima)
+        {
+            maxima[static_cast<size_t> (numMaxima++)] = current;
+            strongest = juce::jmax (strongest, current);
+        }
+
+        previous = current;
+        current = next;
+    }
+
+    int significant = 0;
+    for (int i = 0; i < numMaxima; ++i)
+        if (maxima[static_cast<size_t> (i)] >= resolvingShare * strongest)
+            ++significant;
+
+    return significant <= 1;
+}
+
+int SpectralAnalysis::keepResolvedPeaks (const float* fftSpectrum, int count) noexcept
+{
+    int kept = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (! isResolved (fftSpectrum, foundFrequencies[static_cast<size_t> (i)]))
+            continue;
+
+        foundSlots[static_cast<size_t> (kept)] = foundSlots[static_cast<size_t> (i)];
+        foundAmplitudes[static_cast<size_t> (kept)] = foundAmplitudes[static_cast<size_t> (i)];
+        foundFrequencies[static_cast<size_t> (kept)] = foundFrequencies[static_cast<size_t> (i)];
+        ++kept;
+    }
+
+    return kept;
 }
 
 void SpectralAnalysis::removeStaleFramePeaks (PhaseVocoder& store) noexcept
@@ -356,7 +440,7 @@ void SpectralAnalysis::analyseFftFrame (PhaseVocoder& store) noexcept
                               defer ? eager : bins });
 
         const auto found = pickPeaks (store, channel, magnitudes.getChannelPointer (index), frequencies,
-                                      bins, setup->fftBin20, setup->fftBin1k, false);
+                                      bins, setup->fftBin20, setup->fftBin1k, false, nullptr);
         store.setFftPeakCount (channel, found);
         store.setTotalPeakCount (channel, found);
     }
@@ -468,8 +552,13 @@ void SpectralAnalysis::analyseFrame (PhaseVocoder& store) noexcept
                               frequencies,
                               bins });
 
+        // In resolution mode the analysis frame of the same pass tells
+        // whether a peak of the short frame is one partial or several.
+        const auto* const resolving = resolutionMode && fftAnalysedSinceLastFrame
+                                          ? store.getFftSpectrum().getChannelPointer (index)
+                                          : nullptr;
         const auto found = pickPeaks (store, channel, store.getMagnitudes().getChannelPointer (index), frequencies,
-                                      bins, first, bins, resolutionMode);
+                                      bins, first, bins, resolutionMode, resolving);
         store.setTotalPeakCount (channel, (resolutionMode ? store.getFftPeakCount (channel) : 0) + found);
 
         computeResidual (store, channel);
@@ -528,7 +617,9 @@ void SpectralAnalysis::computeResidual (PhaseVocoder& store, int channel) noexce
     analyseSpectrum (model, modelMagnitudes, nullptr);
 
     auto residual = store.getResidual().getSingleChannelBlock (index);
-    kernels::subtractClampedAtZero (residual.getChannelPointer (0), store.getMagnitudes().getChannelPointer (index),
-                                    modelMagnitudes.getChannelPointer (0), static_cast<int> (residual.getNumSamples()));
+    // What the partials leave of each bin: energy they do not explain (noise,
+    // partials the peak picking could not resolve) goes on.
+    kernels::residualMagnitudes (residual.getChannelPointer (0), store.getMagnitudes().getChannelPointer (index),
+                              modelMagnitudes.getChannelPointer (0), static_cast<int> (residual.getNumSamples()));
 }
 } // namespace velqo::dsp::fd

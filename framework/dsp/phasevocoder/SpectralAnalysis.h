@@ -29,7 +29,7 @@ public:
     /** The smallest magnitude taken as a peak: -80 dB. */
     static constexpr float defaultThreshold = 1.0e-4f;
 
-    /** Builds the neighbour-ratio offset table. [message thread] */
+    /** Builds the process's neighbour-ratio offset table if no instance did. [message thread] */
     explicit SpectralAnalysis (const SpectralProcessingSetup& setupToUse);
 
     /** Completes the rows of a frame store it left unfinished. */
@@ -67,8 +67,9 @@ public:
     int getNumChannels() const noexcept { return numChannels; }
 
     /** Fractional bin offset of a Hann-windowed sinusoid (-0.5 .. 0.5) from the
-        ratio of its peak's left to right neighbour magnitude (0.2 .. 5). */
-    const juce::dsp::LookupTableTransform<float>& getOffsetTable() const noexcept { return offsetTable; }
+        ratio of its peak's left to right neighbour magnitude (0.2 .. 5); one
+        table for the process. [any thread] */
+    static const juce::dsp::LookupTableTransform<float>& getOffsetTable() noexcept;
 
     /** The Hann response at the left neighbour over that at the right one, for
         a sinusoid `offset` bins right of a bin: 1 at 0, 5 at -0.5, 0.2 at 0.5. */
@@ -100,7 +101,9 @@ private:
 
     void computeFrequencies (const Bins& bins) const noexcept;
     int pickPeaks (PhaseVocoder& store, int channel, const float* magnitudes, const float* frequencies,
-                   int numBins, int first, int end, bool recordSlots) noexcept;
+                   int numBins, int first, int end, bool recordSlots, const float* resolving) noexcept;
+    bool isResolved (const float* fftSpectrum, float frequency) const noexcept;
+    int keepResolvedPeaks (const float* fftSpectrum, int count) noexcept;
     bool enterPeak (PhaseVocoder& store, int channel, int* slots, int& numSlots, bool recordSlots,
                     float magnitude, float frequency, float binsFloat, float lastSlot) const noexcept;
     void removeStaleFramePeaks (PhaseVocoder& store) noexcept;
@@ -114,8 +117,6 @@ private:
     int numChannels = 0;
     int frameBins = 0;
     int fftBins = 0;
-
-    juce::dsp::LookupTableTransform<float> offsetTable;
 
     // The slots the last synthesis frame entered, per channel: in a pass
     // without an analysis frame they are taken out again before new ones go in.

@@ -1023,19 +1023,40 @@ void removeMeanAndWindow (float* samples, const float* window, float mean, float
     }
 }
 
-void subtractClampedAtZero (float* destination, const float* a, const float* b, int count) noexcept
+void residualMagnitudes (float* destination, const float* a, const float* b, int count) noexcept
 {
     int k = 0;
 
 #if VELQO_KERNELS_SSE2
+    const auto one = _mm_set1_ps (1.0f);
+
     for (; k + 4 <= count; k += 4)
-        _mm_storeu_ps (destination + k, _mm_max_ps (_mm_sub_ps (_mm_loadu_ps (a + k), _mm_loadu_ps (b + k)), _mm_setzero_ps()));
+    {
+        const auto x = _mm_loadu_ps (a + k), y = _mm_loadu_ps (b + k);
+        const auto above = _mm_cmpgt_ps (x, y);
+        // Lanes with x <= y (or NaN) are masked out below; x of 1 keeps them finite.
+        const auto safeX = _mm_or_ps (_mm_and_ps (above, x), _mm_andnot_ps (above, one));
+        const auto q = _mm_div_ps (_mm_and_ps (above, y), safeX);
+        const auto difference = _mm_sub_ps (x, y);
+        const auto power = _mm_sqrt_ps (_mm_max_ps (_mm_sub_ps (_mm_mul_ps (x, x), _mm_mul_ps (y, y)), _mm_setzero_ps()));
+        const auto blend = _mm_add_ps (_mm_mul_ps (difference, q), _mm_mul_ps (power, _mm_sub_ps (one, q)));
+        _mm_storeu_ps (destination + k, _mm_and_ps (above, blend));
+    }
 #endif
 
     for (; k < count; ++k)
     {
-        const auto x = a[k] - b[k];
-        destination[k] = x > 0.0f ? x : 0.0f;
+        const auto x = a[k], y = b[k];
+
+        if (! (x > y))
+        {
+            destination[k] = 0.0f;
+            continue;
+        }
+
+        const auto q = y / x;
+        const auto power = x * x - y * y;
+        destination[k] = (x - y) * q + std::sqrt (power > 0.0f ? power : 0.0f) * (1.0f - q);
     }
 }
 } // namespace velqo::dsp::fd::kernels

@@ -89,6 +89,11 @@ double sumInDouble (const float* samples, int count) noexcept;
 /** samples[i] = (samples[i] - mean) x window[i] and scaled[i] = samples[i] x scale. */
 void removeMeanAndWindow (float* samples, const float* window, float mean, float scale, float* scaled, int count) noexcept;
 
-/** destination[k] = max (a[k] - b[k], 0) (NaN gives 0). */
-void subtractClampedAtZero (float* destination, const float* a, const float* b, int count) noexcept;
+/** What a model of magnitude b[k] leaves of a bin of magnitude a[k]: 0
+    where b >= a (and for NaN), else with q = b / a the blend
+    (a - b) q + sqrt (a^2 - b^2) (1 - q). A bin the model explains nearly
+    whole keeps the difference of magnitudes, so a partial gets no noise
+    around it; one it explains little keeps what is left of its power, so
+    content the model misses keeps its level. */
+void residualMagnitudes (float* destination, const float* a, const float* b, int count) noexcept;
 } // namespace velqo::dsp::fd::kernels

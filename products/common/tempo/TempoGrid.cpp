@@ -59,6 +59,11 @@ bool TempoGrid::build (const TransportState& transport, CurveGrid& out, bool reg
     return build (transport.getEffectiveBPM(), out, regular, triplet, dotted, limit, force);
 }
 
+bool TempoGrid::isBehind (const TransportState& transport) const noexcept
+{
+    return key.built && key.bpm != transport.getEffectiveBPM();
+}
+
 std::optional<NoteValue> TempoGrid::nearestEntry (double seconds) const noexcept
 {
     if (! (seconds > 0.0) || numEntries == 0)

@@ -55,6 +55,14 @@ public:
     /** The tempo of the last build; 0 before the first. */
     double getTempo() const noexcept { return key.bpm; }
 
+    /** Built, at another tempo than the tracker's effective one: curves
+        snapped to this grid are due to move to the new one. This also catches
+        the host's first tempo, which the tracker's change listener does not
+        report (there was no tempo before it), so a grid built at preparation
+        from the fallback tempo follows the host from the first block on.
+        [audio thread] */
+    bool isBehind (const TransportState& transport) const noexcept;
+
 private:
     struct Key
     {

@@ -394,7 +394,7 @@ TEST (VectorKernels, SmallBlockOperations)
     const auto c = randomValues (37, -1.0f, 1.0f, 11u);
 
     std::vector<float> difference (37);
-    kernels::subtractClampedAtZero (difference.data(), a.data(), b.data(), 37);
+    kernels::residualMagnitudes (difference.data(), a.data(), b.data(), 37);
 
     std::vector<float> spectrum (2 * 37, 0.5f);
     kernels::addPolar (spectrum.data(), a.data(), b.data(), c.data(), 3, 37);
@@ -406,7 +406,9 @@ TEST (VectorKernels, SmallBlockOperations)
     auto sum = 0.0;
     for (size_t i = 0; i < 37; ++i)
     {
-        ASSERT_EQ (difference[i], std::max (a[i] - b[i], 0.0f));
+        const auto q = b[i] / a[i];
+        const auto power = a[i] * a[i] - b[i] * b[i];
+        ASSERT_EQ (difference[i], a[i] > b[i] ? (a[i] - b[i]) * q + std::sqrt (power > 0.0f ? power : 0.0f) * (1.0f - q) : 0.0f);
         ASSERT_EQ (spectrum[2 * i], i < 3 ? 0.5f : 0.5f + a[i] * b[i]);
         ASSERT_EQ (spectrum[2 * i + 1], i < 3 ? 0.5f : 0.5f + a[i] * c[i]);
         ASSERT_EQ (samples[i], (a[i] - 0.125f) * b[i]);
@@ -419,7 +421,7 @@ TEST (VectorKernels, SmallBlockOperations)
     const float withNaN[] = { std::numeric_limits<float>::quiet_NaN(), 1.0f };
     const float zeros[] = { 0.0f, 2.0f };
     float out[2];
-    kernels::subtractClampedAtZero (out, withNaN, zeros, 2);
+    kernels::residualMagnitudes (out, withNaN, zeros, 2);
     EXPECT_EQ (out[0], 0.0f);
     EXPECT_EQ (out[1], 0.0f);
 }

@@ -316,3 +316,96 @@ TEST (PhaseVocoderChainRandomness, ReseedingAfterAResetRepeatsARun)
     EXPECT_EQ (first, second);
 }
 } // namespace
+
+//==============================================================================
+namespace
+{
+/** The partials the analysis entered in channel 0 of the last frame, as
+    frequencies in Hz, and the residual's power from `fromHz` to `toHz`. */
+struct LastFrame
+{
+    std::vector<double> partials;
+    double residualPower = 0.0;
+    double power = 0.0;
+};
+
+LastFrame analyseOnly (const std::vector<Tone>& tones, int resolution, double fromHz, double toHz)
+{
+    constexpr double rate = 48000.0;
+    PhaseVocoderTestChain chain;
+    chain.prepare (rate, 512, 2, resolution);
+
+    LastFrame last;
+    last.partials.reserve (4096);
+    chain.afterAnalysis = [&] (velqo::dsp::fd::PhaseVocoder& store) {
+        last.partials.clear();
+        last.residualPower = 0.0;
+        last.power = 0.0;
+        const auto* amplitudes = store.getPeakAmplitudes().getChannelPointer (0);
+        const auto* frequencies = store.getPeakFrequencies().getChannelPointer (0);
+        for (int slot = 0; slot < store.getNumPeakSlots(); ++slot)
+            if (amplitudes[slot] > 0.01f)
+                last.partials.push_back (static_cast<double> (frequencies[slot]) * rate / 2.0);
+
+        const auto binWidth = rate / store.getSetup().frameSize;
+        const auto* residual = store.getResidual().getChannelPointer (0);
+        const auto* magnitudes = store.getMagnitudes().getChannelPointer (0);
+        for (int k = 0; k < store.getSetup().frameBins; ++k)
+        {
+            if (k * binWidth >= fromHz && k * binWidth <= toHz)
+            {
+                last.residualPower += static_cast<double> (residual[k]) * residual[k];
+                last.power += static_cast<double> (magnitudes[k]) * magnitudes[k];
+            }
+        }
+    };
+
+    auto signal = velqo::test::makeTones (rate, 24000, { tones, tones });
+    run (chain, signal, 512);
+    return last;
+}
+
+bool hasPartialNear (const LastFrame& frame, double hz, double within)
+{
+    return std::any_of (frame.partials.begin(), frame.partials.end(), [=] (double f) { return std::abs (f - hz) < within; });
+}
+} // namespace
+
+TEST (PhaseVocoderChainResolution, PartialsTheShortFrameCannotTellApartGoOnThroughTheResidual)
+{
+    // "Percussive" at 48 kHz: 187.5 Hz per bin of the 256-sample frame. Two
+    // tones 220 Hz apart above 1 kHz make one peak there; the 1024-sample
+    // analysis frame shows two.
+    const auto close = analyseOnly ({ { 1320.0, 0.25f }, { 1540.0, 0.25f } }, 0, 1100.0, 1800.0);
+    EXPECT_FALSE (hasPartialNear (close, 1430.0, 200.0)) << "no merged partial";
+    // The residual holds the frame's power there, not a fraction of it.
+    EXPECT_GT (close.residualPower, 0.9 * close.power);
+
+    // 440 Hz apart the short frame resolves them: two partials, little residual.
+    const auto apart = analyseOnly ({ { 1320.0, 0.25f }, { 1760.0, 0.25f } }, 0, 1100.0, 2000.0);
+    EXPECT_TRUE (hasPartialNear (apart, 1320.0, 20.0));
+    EXPECT_TRUE (hasPartialNear (apart, 1760.0, 20.0));
+    EXPECT_LT (apart.residualPower, 0.05 * apart.power);
+
+    // A tone just below the split comes from the analysis frame once, not
+    // a second time from the short frame's bin above the split.
+    const auto split = analyseOnly ({ { 1000.0, 0.25f } }, 1, 900.0, 1100.0);
+    EXPECT_EQ (std::count_if (split.partials.begin(), split.partials.end(), [] (double f) { return std::abs (f - 1000.0) < 50.0; }), 1);
+}
+
+TEST (PhaseVocoderChainResolution, NoiseKeepsItsLevelThroughPartialsAndResidual)
+{
+    // Random phases add up by power over the overlapping frames, which the
+    // synthesis makes up for: the level of white noise stays within half a dB
+    // above 1 kHz, where its peaks go to the residual, in every resolution.
+    for (int resolution = 0; resolution < 3; ++resolution)
+    {
+        SCOPED_TRACE (testing::Message() << "resolution " << resolution);
+        PhaseVocoderTestChain chain;
+        chain.prepare (48000.0, 512, 2, resolution);
+        auto input = velqo::test::makeNoise (2, 96000, 5u);
+        auto signal = input;
+        run (chain, signal, 512);
+        EXPECT_NEAR (gainInDecibels (input[0], signal[0], 24000, 96000, chain.getLatency()), 0.0, 0.5);
+    }
+}

@@ -196,9 +196,11 @@ TEST_F (SinusoidalSynthesisFrame, TheResidualIsAddedFrom20HzWithItsMagnitudes)
 
     EXPECT_EQ (spectrumAt (0, 0), 0.0f);
 
+    // Random phases add up by power over the four overlapping frames: twice the magnitude.
+    ASSERT_EQ (synthesis.getIncoherentGain(), 2.0f);
     for (int channel = 0; channel < 2; ++channel)
         for (int k = first; k < 256; ++k)
-            ASSERT_NEAR (std::hypot (spectrumAt (channel, 2 * k), spectrumAt (channel, 2 * k + 1)), 0.1f, 1.0e-6f) << "bin " << k;
+            ASSERT_NEAR (std::hypot (spectrumAt (channel, 2 * k), spectrumAt (channel, 2 * k + 1)), 0.2f, 1.0e-6f) << "bin " << k;
 
     // Both channels share one set of random phases.
     for (int i = 0; i < 512; ++i)
@@ -215,7 +217,7 @@ TEST_F (SinusoidalSynthesisFrame, GainsScalePartialsAndResidual)
 
     EXPECT_NEAR (spectrumAt (0, 40), 0.5f, 1.0e-6f);
     EXPECT_NEAR (spectrumAt (0, 38), -0.25f, 1.0e-6f);
-    EXPECT_NEAR (std::hypot (spectrumAt (1, 80), spectrumAt (1, 81)), 0.2f, 1.0e-6f);
+    EXPECT_NEAR (std::hypot (spectrumAt (1, 80), spectrumAt (1, 81)), 0.2f * synthesis.getIncoherentGain(), 1.0e-6f);
 }
 
 TEST_F (SinusoidalSynthesisFrame, TheSameSeedGivesTheSameResidualPhases)

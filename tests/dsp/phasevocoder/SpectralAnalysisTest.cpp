@@ -127,8 +127,10 @@ TEST_F (SpectralAnalysisSynthetic, APartialWithinHalfABinOfNyquistTakesThePhaseO
     EXPECT_NEAR (store.getPeakAmplitudes().getSample (0, slot), 0.5f, 1.0e-4f);
     EXPECT_NEAR (store.getPeakPhases().getSample (0, slot), 1.0f, 0.011f);
 
-    // The model is drawn around bin 255 (kernel 0.5 one bin from the partial), all inside the frame.
-    EXPECT_NEAR (store.getResidual().getSample (0, 255), 0.25f, 1.0e-3f);
+    // The model is drawn around bin 255 (kernel 0.5 one bin from the
+    // partial), all inside the frame: it explains half the bin's magnitude,
+    // whose residual is the blend of the two differences, 0.25 x 0.5 + sqrt (0.25 - 0.0625) x 0.5.
+    EXPECT_NEAR (store.getResidual().getSample (0, 255), 0.25f * 0.5f + std::sqrt (0.1875f) * 0.5f, 1.0e-3f);
     for (int i = 0; i < 512; ++i)
         ASSERT_TRUE (std::isfinite (store.getModelSpectrum().getSample (0, i)));
 }

@@ -372,24 +372,25 @@ TEST_F (SpectralBlurTest, TheHostsStartReachesTheClockThroughTheTracker)
             info.setBpm (120.0);
             info.setTimeSignature (juce::AudioPlayHead::TimeSignature {});
             info.setPpqPosition (0.0);
-            info.setTimeInSamples (0);
+            info.setTimeInSamples (timeInSamples);
             info.setIsPlaying (playing);
             return info;
         }
 
         bool playing = false;
+        juce::int64 timeInSamples = 0;
     } head;
 
     velqo::utilities::TransportState transport;
     transport.prepare (sampleRate, false);
     transport.update (&head, 512);
-    EXPECT_FALSE (BlurClock::TransportEvents::fromTransport (transport).startedPlaying);
+    EXPECT_FALSE (BlurClock::TransportEvents::fromTransport (transport).startedAtZero);
 
     head.playing = true;
     transport.update (&head, 512);
     const auto events = BlurClock::TransportEvents::fromTransport (transport);
     EXPECT_TRUE (events.positionValid);
-    EXPECT_TRUE (events.startedPlaying);
+    EXPECT_TRUE (events.startedAtZero);
 
     setTimes (maxBlur);
     analyse (10.0f);
@@ -398,6 +399,16 @@ TEST_F (SpectralBlurTest, TheHostsStartReachesTheClockThroughTheTracker)
     analyse (30.0f);
     process();
     EXPECT_FLOAT_EQ (residualOut (0), 30.0f);
+
+    // Stopped, then started again from 10 s: what was held goes on.
+    head.playing = false;
+    transport.update (&head, 512);
+    head.playing = true;
+    head.timeInSamples = 480000;
+    transport.update (&head, 512);
+    EXPECT_TRUE (transport.hasStarted());
+    EXPECT_FALSE (BlurClock::TransportEvents::fromTransport (transport).startedAtZero);
+    EXPECT_FALSE (BlurClock::TransportEvents::fromTransport (transport).jumped);
 }
 
 TEST_F (SpectralBlurTest, ResetsLatchEveryBinInTheNextFrame)

@@ -211,8 +211,11 @@ TEST_F (VismeranHost, LushModeSetsTheResolutionAndLatency)
         prepare();
         EXPECT_EQ (plugin->getLatencySamples(), c.latency);
 
+        // Noise of 0.5 peak: 0.29 rms. Gliding over half a second between two
+        // held frames of noise keeps all but about 1 dB of it.
         const auto output = run (noiseBetween (0.0, 3.0), static_cast<int> (3.0 * c.rate));
-        EXPECT_GT (rmsBetween (output, 1.5, 3.0), 0.01) << "blurring";
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (rmsBetween (output, 1.5, 3.0) / (0.5 / std::sqrt (3.0))), -1.0, 0.75)
+            << "blurring at the input's level";
         EXPECT_LE (*std::max_element (output.begin(), output.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }), 1.0f);
 
         // Off again while playing: back to "Mixed".
@@ -220,6 +223,48 @@ TEST_F (VismeranHost, LushModeSetsTheResolutionAndLatency)
         run (noiseBetween (0.0, 1.0), static_cast<int> (1.0 * c.rate));
         velqo::test::settleMessages();
         EXPECT_EQ (plugin->getLatencySamples(), c.rate > 48000.0 ? 4096 : 2048);
+    }
+}
+
+TEST_F (VismeranHost, LushKeepsTheLevelOfNormalModeWhicheverWayItIsReached)
+{
+    // Wet level against the input at a blur of 0.1 s, in dB, for a tone low
+    // and high and for noise: prepared in each mode, and switched while playing.
+    struct Signal
+    {
+        const char* name;
+        std::function<float (juce::int64)> signal;
+        double rms;
+    };
+
+    const Signal signals[] { { "sine 440 Hz", sine (440.0), 0.5 / std::sqrt (2.0) },
+                             { "sine 3 kHz", sine (3000.0), 0.5 / std::sqrt (2.0) },
+                             { "noise", noiseBetween (0.0, 100.0), 0.5 / std::sqrt (3.0) } };
+
+    for (const auto& [name, signal, inputRms] : signals)
+    {
+        SCOPED_TRACE (name);
+        const auto levelFor = [&, signal = signal, inputRms = inputRms] (bool preparedLush, bool switchedLush) {
+            load (48000.0);
+            parameter ("Dry/Wet").setValueNotifyingHost (1.0f);
+            parameter ("LushMode").setValueNotifyingHost (preparedLush ? 1.0f : 0.0f);
+            setFlatCurves (0.1f);
+            prepare();
+            parameter ("LushMode").setValueNotifyingHost (switchedLush ? 1.0f : 0.0f);
+
+            // Past the fades and the mute of a switch.
+            const auto output = run (signal, static_cast<int> (3.0 * sampleRate));
+            return juce::Decibels::gainToDecibels (rmsBetween (output, 1.5, 3.0) / inputRms);
+        };
+
+        // Within 1.5 dB: the random-phase stage's own draw moves a tone by a
+        // few tenths, and Lush takes more of noise as partials, whose glide
+        // between two held frames keeps a little less than the residual's.
+        const auto normal = levelFor (false, false);
+        EXPECT_NEAR (normal, 0.0, 1.0) << "normal mode";
+        EXPECT_NEAR (levelFor (true, true), normal, 1.5) << "prepared in Lush";
+        EXPECT_NEAR (levelFor (false, true), normal, 1.5) << "switched to Lush while playing";
+        EXPECT_NEAR (levelFor (true, false), normal, 1.5) << "switched back while playing";
     }
 }
 
@@ -273,3 +318,109 @@ TEST_F (VismeranHost, CurvesSettingsAndValuesSurviveAStateRoundTrip)
 }
 
 
+
+namespace
+{
+/** A host's transport, scripted by the test: tempo, play state and position,
+    advanced by one block in every processed block while playing. */
+struct ScriptedPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature {});
+        info.setTimeInSamples (timeInSamples);
+        info.setPpqPosition (static_cast<double> (timeInSamples) / 48000.0 * bpm / 60.0);
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    /** Moves on by the block just processed. */
+    void advance()
+    {
+        if (playing)
+            timeInSamples += blockSize;
+    }
+
+    double bpm = 120.0;
+    juce::int64 timeInSamples = 0;
+    bool playing = false;
+};
+
+class VismeranTransport : public VismeranHost
+{
+protected:
+    void TearDown() override { plugin->setPlayHead (nullptr); }
+
+    /** Runs with the play head, `script` before each block (given the time in
+        seconds); returns channel 0. */
+    std::vector<float> runWithHead (const std::function<float (juce::int64)>& signal, double seconds,
+                                    const std::function<void (double)>& script = {})
+    {
+        plugin->setPlayHead (&head);
+        bool first = true;
+        return HostedProductTest::run (signal, static_cast<int> (seconds * sampleRate), [&] (int block) {
+            if (! first)
+                head.advance();
+            first = false;
+            if (script)
+                script (block * blockSize / sampleRate);
+        });
+    }
+
+    ScriptedPlayHead head;
+};
+} // namespace
+
+TEST_F (VismeranTransport, TheFirstHostTempoSetsTheNoteSyncedBlurTimes)
+{
+    // Fresh curves are a regular eighth everywhere: 0.25 s at 120 BPM,
+    // 0.5 s at 60. The host plays at its tempo from the first block on.
+    for (const auto bpm : { 120.0, 60.0 })
+    {
+        SCOPED_TRACE (testing::Message() << bpm << " BPM");
+        load (48000.0);
+        parameter ("Dry/Wet").setValueNotifyingHost (1.0f);
+        head.bpm = bpm;
+        head.timeInSamples = 0;
+        head.playing = true;
+        prepare();
+
+        const auto eighth = 30.0 / bpm;
+        const auto output = runWithHead (noiseBetween (0.0, 2.0), 5.0);
+        const auto tail = timeUntilSilent (output, 2.0 + 2048.0 / sampleRate, 1.0e-3);
+        EXPECT_GT (tail, 1.5 * eighth);
+        EXPECT_LT (tail, 2.2 * eighth + 0.1);
+    }
+}
+
+TEST_F (VismeranTransport, AStartFromElsewhereKeepsWhatWasHeldAndAJumpLatchesAgain)
+{
+    // An endless blur holds what its bins latched last: the noise playing
+    // when playback starts at 0.
+    parameter ("Dry/Wet").setValueNotifyingHost (1.0f);
+    setFlatCurves (-27.0f);
+    prepare();
+
+    const auto latency = 2048.0 / sampleRate;
+    const auto output = runWithHead (noiseBetween (0.0, 1.5), 5.5, [this] (double t) {
+        if (t >= 1.0 && t < 2.5)
+            head.playing = true; // from 0
+        else if (t >= 2.5 && t < 3.0)
+            head.playing = false;
+        else if (t >= 3.0 && ! head.playing)
+        {
+            head.playing = true; // from 10 s
+            head.timeInSamples = static_cast<juce::int64> (10.0 * sampleRate);
+        }
+
+        if (t >= 4.5 && head.timeInSamples < static_cast<juce::int64> (20.0 * sampleRate))
+            head.timeInSamples = static_cast<juce::int64> (20.0 * sampleRate); // a jump while playing
+    });
+
+    const auto held = rmsBetween (output, 2.0 + latency, 2.5 + latency);
+    EXPECT_GT (held, 0.05) << "the noise latched at the start is held through the silence";
+    EXPECT_GT (rmsBetween (output, 3.5 + latency, 4.5), 0.7 * held) << "a start from 10 s is no jump";
+    EXPECT_LT (rmsBetween (output, 5.0, 5.5), 1.0e-4) << "the jump latched the silence";
+}

@@ -91,9 +91,20 @@ TEST_F (VismeranProcessing, SwitchingLushModeFadesRebuildsAndFadesInEachWay)
     setPlain (velqo::DryWet, 1.0f);
     storeFlatCurves (0.25f);
     prepare (48000.0, 480);
-    for (int block = 0; block < 100; ++block)
-        processNoise();
-    ASSERT_GT (processNoise(), 0.01f) << "a blurred signal before the change";
+    // The level of the blurred noise, as an rms over the last 50 of 100 blocks.
+    const auto levelOver100Blocks = [this] {
+        double sum = 0.0;
+        for (int block = 0; block < 100; ++block)
+        {
+            processNoise();
+            if (block >= 50)
+                sum += rmsOfBlock() * rmsOfBlock();
+        }
+        return juce::Decibels::gainToDecibels (std::sqrt (sum / 50.0));
+    };
+
+    const auto normalLevel = levelOver100Blocks();
+    ASSERT_GT (normalLevel, -20.0) << "a blurred signal before the change";
 
     const auto& manager = processor.getChain().getManager();
     const auto& mute = processor.getResolutionMute();
@@ -126,11 +137,7 @@ TEST_F (VismeranProcessing, SwitchingLushModeFadesRebuildsAndFadesInEachWay)
         EXPECT_EQ (processor.getLatencySamples(), lushOn ? 4096 : 2048);
         EXPECT_NEAR (processor.getHopLengthMs(), lushOn ? 512.0 / 48.0 : 128.0 / 48.0, 1.0e-3);
 
-        float loudest = 0.0f;
-        for (int block = 0; block < 100; ++block)
-            loudest = std::max (loudest, processNoise());
-        EXPECT_GT (loudest, 0.01f) << "blurring again";
-        EXPECT_LT (loudest, 1.0f);
+        EXPECT_NEAR (levelOver100Blocks(), normalLevel, 1.5) << "blurring again, at the level of normal mode";
     }
 }
 
@@ -373,7 +380,8 @@ TEST_F (VismeranProcessing, PlaybackStartingAtZeroMakesEveryBinLatchAgain)
         processSilence();
         after = rmsOfBlock();
     }
-    EXPECT_LT (after, 1.0e-5) << "the start latched the silence";
+    // Below -80 dB: the held noise was about -10 dB.
+    EXPECT_LT (after, 1.0e-4) << "the start latched the silence";
 
     processor.setPlayHead (nullptr);
 }
@@ -402,7 +410,8 @@ TEST_F (VismeranProcessing, ABypassResetsTheBlurHistoryOnce)
 
     for (int block = 0; block < 40; ++block)
         processSilence();
-    EXPECT_LT (rmsOfBlock(), 1.0e-5) << "the bins latched the silence after the bypass";
+    // Below -80 dB: the held noise was about -10 dB.
+    EXPECT_LT (rmsOfBlock(), 1.0e-4) << "the bins latched the silence after the bypass";
 
     processor.setPlayHead (nullptr);
 }
