@@ -1,5 +1,7 @@
 #include "WidgetTestSupport.h"
 
+#include "gui/lookandfeel/EmbeddedTypefaces.h"
+
 namespace velqo::test
 {
 namespace
@@ -12,14 +14,15 @@ namespace
       "bell": "bell.png", "error": "error.png", "empty": "empty.png",
       "power_on": "bell.png", "power_off": "error.png", "button_on": "error.png", "button_off": "empty.png",
       "horizontal_slider_thumb_primary": "error.png", "horizontal_slider_thumb_secondary": "bell.png",
-      "vertical_slider_thumb_primary": "error.png"
+      "vertical_slider_thumb_primary": "error.png", "xy_gradient": "knob.png"
     },
     "colours": {
       "bg": "#FF202020", "text_colour": "#FFFFFFFF", "icon_colour": "#8000FF00", "icon_colour_inactive": "#FF0000FF",
       "active_toggle": "#FFFF0000", "button_bg": "#FF0000FF", "knob_label": "#FFEEEEEE", "menu_closed": "#FF2A2A2A",
       "menu_open": "#FF3A3A3A", "menu_text": "#FFEEEEEE", "menu_highlight": "#FF585858", "text_editor_bg": "#FF1A1A1A",
       "slider_text_editor_bg": "#FF101010", "slider_track": "#FF8C8C8C", "active_secondary": "#FFBF6A12",
-      "slider_modulation": "#88FFF633", "ambient": "#FF808080", "edit_text_colour_primary": "#FFEEEEEE"
+      "slider_modulation": "#88FFF633", "ambient": "#FF808080", "edit_text_colour_primary": "#FFEEEEEE",
+      "grid_lines": "#FFFFFFFF", "active_primary": "#FF00FFFF"
     },
     "fonts": { "default_windows": "Work Sans Medium, 14", "default_windows_tooltip": "Work Sans Medium, 16" },
     "fontFiles": { "Work Sans Medium": "WorkSans_Medium.ttf" }
@@ -58,6 +61,7 @@ void WidgetTest::SetUp()
 void WidgetTest::TearDown()
 {
     lookAndFeel.reset();
+    gui::detail::clearEmbeddedTypefaces();
     gui::utilities::loadTranslation (gui::Language::English);
     SkinTest::TearDown();
 }

@@ -83,6 +83,23 @@ namespace
 
         return { "DejaVu Sans", "Noto Sans", "Liberation Sans" };
     }
+    /** Whether the bytes start like a TrueType or OpenType font whose table
+        directory fits: JUCE's reader crashes on bytes that are no font. */
+    bool looksLikeFont (const ResourceData& bytes)
+    {
+        if (bytes.size < 12)
+            return false;
+
+        const auto* data = reinterpret_cast<const unsigned char*> (bytes.data);
+        const auto tag = juce::ByteOrder::bigEndianInt (data);
+        const auto numTables = static_cast<std::size_t> (juce::ByteOrder::bigEndianShort (data + 4));
+
+        if (tag == juce::ByteOrder::bigEndianInt ("ttcf"))
+            return true;
+
+        const auto known = tag == 0x00010000u || tag == juce::ByteOrder::bigEndianInt ("OTTO") || tag == juce::ByteOrder::bigEndianInt ("true");
+        return known && numTables > 0 && 12 + 16 * numTables <= bytes.size;
+    }
 } // namespace
 
 juce::Typeface::Ptr registerEmbeddedTypeface (const juce::String& family, const ResourceData& bytes)
@@ -90,7 +107,7 @@ juce::Typeface::Ptr registerEmbeddedTypeface (const juce::String& family, const 
     if (auto existing = findEmbeddedTypeface (family))
         return existing;
 
-    if (bytes.isEmpty())
+    if (bytes.isEmpty() || ! looksLikeFont (bytes))
         return nullptr;
 
     auto typeface = juce::Typeface::createSystemTypefaceFor (bytes.data, bytes.size);
@@ -109,6 +126,17 @@ juce::Typeface::Ptr registerEmbeddedTypeface (const juce::String& family, const 
     // Fonts of this family looked up before now hold another face.
     juce::Typeface::clearTypefaceCache();
     return typeface;
+}
+
+void clearEmbeddedTypefaces()
+{
+    {
+        auto& registry = getRegistry();
+        const std::scoped_lock lock (registry.mutex);
+        registry.byFamily.clear();
+    }
+
+    juce::Typeface::clearTypefaceCache();
 }
 
 juce::Typeface::Ptr findEmbeddedTypeface (const juce::String& family)

@@ -25,6 +25,9 @@ juce::Typeface::Ptr registerEmbeddedTypeface (const juce::String& family, const 
     font file gives itself); null when there is none. [any thread] */
 juce::Typeface::Ptr findEmbeddedTypeface (const juce::String& family);
 
+/** Forgets every registered typeface (tests start from none). */
+void clearEmbeddedTypefaces();
+
 /** Installs the framework's default look and feel, when it is not installed
     already, and makes `family` its default sans-serif typeface name. */
 void installDefaultLookAndFeel (const juce::String& family);
