@@ -1,21 +1,21 @@
-#include "WidgetTestSupport.h"
+#include "WidgetFixture.h"
 
 #include "gui/components/Image.h"
 #include "gui/components/ImageButton.h"
 #include "gui/components/SimpleImage.h"
 
 using namespace velqo::gui::components;
-using velqo::test::WidgetTest;
+using velqo::test::WidgetFixture;
 namespace fixture = velqo::test::fixtureResources;
 
 namespace
 {
-class ImageWidgetTest : public WidgetTest
+class ImageWidgetTest : public WidgetFixture
 {
 protected:
     void SetUp() override
     {
-        WidgetTest::SetUp();
+        WidgetFixture::SetUp();
         lookAndFeel = makeLookAndFeel();
     }
 

@@ -1,4 +1,4 @@
-#include "WidgetTestSupport.h"
+#include "WidgetFixture.h"
 
 #include "gui/components/DoubleSlider.h"
 #include "gui/components/ThumbSlider.h"
@@ -8,7 +8,7 @@
 #include <vector>
 
 using namespace velqo::gui::components;
-using velqo::test::WidgetTest;
+using velqo::test::WidgetFixture;
 
 namespace
 {
@@ -26,12 +26,12 @@ juce::ValueTree makeRangeElement (const char* type, double value, double interva
     return element;
 }
 
-class LinearSliderTest : public WidgetTest
+class LinearSliderTest : public WidgetFixture
 {
 protected:
     void SetUp() override
     {
-        WidgetTest::SetUp();
+        WidgetFixture::SetUp();
         lookAndFeel = makeLookAndFeel();
     }
 

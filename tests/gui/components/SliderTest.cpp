@@ -1,10 +1,10 @@
-#include "WidgetTestSupport.h"
+#include "WidgetFixture.h"
 
 #include "gui/components/Slider.h"
 #include "gui/utilities/ComponentProperties.h"
 
 using namespace velqo::gui::components;
-using velqo::test::WidgetTest;
+using velqo::test::WidgetFixture;
 
 namespace
 {
@@ -21,12 +21,12 @@ juce::ValueTree makeLevelElement (double value, juce::String label = "dB")
     return element;
 }
 
-class SliderTest : public WidgetTest
+class SliderTest : public WidgetFixture
 {
 protected:
     void SetUp() override
     {
-        WidgetTest::SetUp();
+        WidgetFixture::SetUp();
         lookAndFeel = makeLookAndFeel();
     }
 

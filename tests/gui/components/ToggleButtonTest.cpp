@@ -1,4 +1,4 @@
-#include "WidgetTestSupport.h"
+#include "WidgetFixture.h"
 
 #include "gui/components/ToggleButton.h"
 #include "gui/utilities/ComponentProperties.h"
@@ -6,16 +6,16 @@
 #include <vector>
 
 using namespace velqo::gui::components;
-using velqo::test::WidgetTest;
+using velqo::test::WidgetFixture;
 
 namespace
 {
-class ToggleButtonTest : public WidgetTest
+class ToggleButtonTest : public WidgetFixture
 {
 protected:
     void SetUp() override
     {
-        WidgetTest::SetUp();
+        WidgetFixture::SetUp();
         lookAndFeel = makeLookAndFeel();
     }
 

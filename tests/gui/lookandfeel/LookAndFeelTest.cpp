@@ -1,14 +1,14 @@
-#include "WidgetTestSupport.h"
+#include "WidgetFixture.h"
 
 #include "gui/lookandfeel/EmbeddedTypefaces.h"
 
 using velqo::gui::Language;
-using velqo::test::WidgetTest;
+using velqo::test::WidgetFixture;
 namespace fixture = velqo::test::fixtureResources;
 
 namespace
 {
-using LookAndFeelTest = WidgetTest;
+using LookAndFeelTest = WidgetFixture;
 
 TEST_F (LookAndFeelTest, ConstructionMakesItsSkinCurrentAndKeepsWhatItRead)
 {

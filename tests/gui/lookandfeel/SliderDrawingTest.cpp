@@ -1,21 +1,21 @@
-#include "WidgetTestSupport.h"
+#include "WidgetFixture.h"
 
 #include "gui/components/DoubleSlider.h"
 #include "gui/components/Slider.h"
 #include "gui/components/ThumbSlider.h"
 
 using namespace velqo::gui::components;
-using velqo::test::WidgetTest;
+using velqo::test::WidgetFixture;
 namespace pixels = velqo::test::widgetPixels;
 
 namespace
 {
-class SliderDrawingTest : public WidgetTest
+class SliderDrawingTest : public WidgetFixture
 {
 protected:
     void SetUp() override
     {
-        WidgetTest::SetUp();
+        WidgetFixture::SetUp();
         lookAndFeel = makeLookAndFeel();
     }
 

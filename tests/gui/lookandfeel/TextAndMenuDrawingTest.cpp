@@ -1,18 +1,18 @@
-#include "WidgetTestSupport.h"
+#include "WidgetFixture.h"
 
 #include "core/state/Identifiers.h"
 #include "gui/components/DrawableButton.h"
 
-using velqo::test::WidgetTest;
+using velqo::test::WidgetFixture;
 
 namespace
 {
-class TextAndMenuDrawingTest : public WidgetTest
+class TextAndMenuDrawingTest : public WidgetFixture
 {
 protected:
     void SetUp() override
     {
-        WidgetTest::SetUp();
+        WidgetFixture::SetUp();
         lookAndFeel = makeLookAndFeel();
     }
 

@@ -32,7 +32,7 @@ namespace widgetPixels
     the same with other colours) whose pictures are the fixture's, with film
     strips of 64 knob frames and 36 indicator frames, and a look and feel of
     that skin. */
-class WidgetTest : public SkinTest
+class WidgetFixture : public SkinTest
 {
 protected:
     void SetUp() override;

@@ -1,4 +1,4 @@
-#include "WidgetTestSupport.h"
+#include "WidgetFixture.h"
 
 #include "gui/lookandfeel/EmbeddedTypefaces.h"
 
@@ -48,7 +48,7 @@ namespace
     }
 } // namespace
 
-void WidgetTest::SetUp()
+void WidgetFixture::SetUp()
 {
     SkinTest::SetUp();
     fixtureResources::set ("common_json", widgetCommonDocument);
@@ -58,7 +58,7 @@ void WidgetTest::SetUp()
     loadValidSkins();
 }
 
-void WidgetTest::TearDown()
+void WidgetFixture::TearDown()
 {
     lookAndFeel.reset();
     gui::detail::clearEmbeddedTypefaces();
@@ -66,23 +66,23 @@ void WidgetTest::TearDown()
     SkinTest::TearDown();
 }
 
-std::unique_ptr<gui::LookAndFeel> WidgetTest::makeLookAndFeel (float scale, gui::Language language, std::string_view skin)
+std::unique_ptr<gui::LookAndFeel> WidgetFixture::makeLookAndFeel (float scale, gui::Language language, std::string_view skin)
 {
     gui::storeGUIScale (scale);
     return std::make_unique<gui::LookAndFeel> (skin, scale, static_cast<int> (language));
 }
 
-juce::Image WidgetTest::snapshot (juce::Component& component)
+juce::Image WidgetFixture::snapshot (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
 }
 
-void WidgetTest::deliverMessages()
+void WidgetFixture::deliverMessages()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
 
-juce::MouseEvent WidgetTest::mouseEvent (juce::Component& component, juce::Point<float> position, int numberOfClicks,
+juce::MouseEvent WidgetFixture::mouseEvent (juce::Component& component, juce::Point<float> position, int numberOfClicks,
                                          juce::ModifierKeys modifiers)
 {
     const auto now = juce::Time::getCurrentTime();
@@ -103,7 +103,7 @@ juce::MouseEvent WidgetTest::mouseEvent (juce::Component& component, juce::Point
              false };
 }
 
-std::string WidgetTest::readWorkSans()
+std::string WidgetFixture::readWorkSans()
 {
     juce::MemoryBlock bytes;
     juce::File (VELQO_SOURCE_DIR "/resources/fonts/WorkSans_Medium.ttf").loadFileAsData (bytes);
