@@ -1,6 +1,6 @@
-#include "gui/components/text/Label.h"
+#include "gui/components/Label.h"
 
-#include "gui/components/text/DisplayText.h"
+#include "gui/components/DisplayText.h"
 #include "gui/skins/GUIScale.h"
 #include "gui/skins/SkinAccess.h"
 

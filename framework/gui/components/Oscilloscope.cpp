@@ -1,4 +1,4 @@
-#include "gui/components/displays/Oscilloscope.h"
+#include "gui/components/Oscilloscope.h"
 
 #include "gui/skins/GUIScale.h"
 #include "gui/skins/SkinAccess.h"

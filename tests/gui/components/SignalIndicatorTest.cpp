@@ -1,6 +1,6 @@
 #include "components/WidgetTestSupport.h"
 
-#include "gui/components/displays/SignalIndicator.h"
+#include "gui/components/SignalIndicator.h"
 
 #include <limits>
 

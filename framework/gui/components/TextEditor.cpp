@@ -1,4 +1,4 @@
-#include "gui/components/text/TextEditor.h"
+#include "gui/components/TextEditor.h"
 
 namespace velqo::gui::components
 {

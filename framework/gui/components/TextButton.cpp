@@ -1,6 +1,6 @@
-#include "gui/components/text/TextButton.h"
+#include "gui/components/TextButton.h"
 
-#include "gui/components/text/DisplayText.h"
+#include "gui/components/DisplayText.h"
 #include "gui/skins/GUIScale.h"
 #include "gui/skins/SkinAccess.h"
 

@@ -1,8 +1,8 @@
 #include "components/WidgetTestSupport.h"
 
-#include "gui/components/text/Label.h"
-#include "gui/components/text/TextButton.h"
-#include "gui/components/text/TextEditor.h"
+#include "gui/components/Label.h"
+#include "gui/components/TextButton.h"
+#include "gui/components/TextEditor.h"
 
 using namespace velqo::gui;
 using velqo::gui::components::Label;

@@ -1,6 +1,6 @@
 #include "components/WidgetTestSupport.h"
 
-#include "gui/components/displays/Box.h"
+#include "gui/components/Box.h"
 
 using namespace velqo::gui;
 using velqo::gui::components::Box;

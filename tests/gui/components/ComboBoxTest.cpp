@@ -4,7 +4,7 @@
 #include "dsp/modulation/generators/CustomLFO.h"
 #include "dsp/modulation/generators/LFO.h"
 #include "dsp/modulation/generators/Random.h"
-#include "gui/components/choices/ModulationMenus.h"
+#include "gui/components/ModulationMenus.h"
 #include "gui/utilities/Language.h"
 #include "support/FixtureResources.h"
 

@@ -1,4 +1,4 @@
-#include "gui/components/choices/ComboBox.h"
+#include "gui/components/ComboBox.h"
 
 #include "core/parameters/EnumConversions.h"
 #include "dsp/modulation/EnumClassAttachment.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/components/text/Label.h"
+#include "gui/components/Label.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

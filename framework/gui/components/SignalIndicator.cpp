@@ -1,4 +1,4 @@
-#include "gui/components/displays/SignalIndicator.h"
+#include "gui/components/SignalIndicator.h"
 
 #include "gui/skins/SkinAccess.h"
 

@@ -1,4 +1,4 @@
-#include "gui/components/displays/Box.h"
+#include "gui/components/Box.h"
 
 #include "gui/skins/GUIScale.h"
 #include "gui/skins/SkinAccess.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/components/choices/ComboBox.h"
+#include "gui/components/ComboBox.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "components/WidgetTestSupport.h"
 
-#include "gui/components/displays/Oscilloscope.h"
+#include "gui/components/Oscilloscope.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "gui/components/choices/ModulationMenus.h"
+#include "gui/components/ModulationMenus.h"
 
 #include "core/parameters/ValueTreeHelpers.h"
 #include "core/state/Identifiers.h"

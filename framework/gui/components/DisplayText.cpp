@@ -1,4 +1,4 @@
-#include "gui/components/text/DisplayText.h"
+#include "gui/components/DisplayText.h"
 
 #include "gui/utilities/Language.h"
 
