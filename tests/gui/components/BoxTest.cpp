@@ -94,13 +94,12 @@ TEST_F (BoxTest, TitleLineSitsAtTheBottomAndKeepsItsHeightOverLayouts)
         { 1.0f, 5, { 0, 0, 50, 0 }, 0.1f },   // JUCE's smallest font
     };
 
-    velqo::test::StandInLookAndFeel lookAndFeel;
-
     for (const auto& c : cases)
     {
         storeGUIScale (c.scale);
+        const auto lookAndFeel = velqo::test::makeLookAndFeel (c.scale);
         Box box (juce::String ("#Title"), "panel", false);
-        box.setLookAndFeel (&lookAndFeel);
+        box.setLookAndFeel (lookAndFeel.get());
         ASSERT_NE (box.getTitle(), nullptr);
         EXPECT_EQ (box.getTitle()->getText(), "Title");
 
@@ -118,9 +117,9 @@ TEST_F (BoxTest, TitleLineSitsAtTheBottomAndKeepsItsHeightOverLayouts)
 
 TEST_F (BoxTest, EmptyTitleReservesTheLine)
 {
-    velqo::test::StandInLookAndFeel lookAndFeel;
+    const auto lookAndFeel = velqo::test::makeLookAndFeel();
     Box box (juce::String(), std::nullopt, false);
-    box.setLookAndFeel (&lookAndFeel);
+    box.setLookAndFeel (lookAndFeel.get());
     box.setBounds (0, 0, 50, 60);
 
     ASSERT_NE (box.getTitle(), nullptr);

@@ -15,7 +15,7 @@ namespace
 {
 using LabelTest = velqo::test::WidgetTest;
 
-/** Buttons drawn through a look and feel that, as the framework's, draws no
+/** Buttons drawn through the framework's look and feel, which draws no
     background for a button connected on no edge. */
 class TextButtonTest : public velqo::test::WidgetTest
 {
@@ -23,16 +23,11 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
-        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        lookAndFeel = velqo::test::makeLookAndFeel();
+        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     }
 
-    void TearDown() override
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        WidgetTest::TearDown();
-    }
-
-    velqo::test::StandInLookAndFeel lookAndFeel;
+    std::unique_ptr<LookAndFeel> lookAndFeel;
 };
 
 const auto panelDefault = juce::Colour (0xFF2040C0);
@@ -75,12 +70,12 @@ TEST_F (LabelTest, ShowsTheDisplayTextAndTranslatesAgainOnALookAndFeelChange)
 
 TEST_F (LabelTest, TakesTheLookAndFeelsLabelFontOnALookAndFeelChange)
 {
-    velqo::test::StandInLookAndFeel lookAndFeel;
     storeGUIScale (2.0f);
+    const auto lookAndFeel = velqo::test::makeLookAndFeel (2.0f);
 
     Label label ("#Title");
     label.setFont (label.getFont().boldened());
-    label.setLookAndFeel (&lookAndFeel);
+    label.setLookAndFeel (lookAndFeel.get());
 
     EXPECT_FLOAT_EQ (label.getFont().getHeight(), 28.0f);
     EXPECT_TRUE (label.getFont().isBold()) << "the label keeps its own style";
@@ -175,6 +170,28 @@ TEST_F (TextButtonTest, BackgroundIsARoundedRectangleOfTheSkinColour)
         EXPECT_EQ (alphaAt (image, 1, 1) > 200, scale == 1.0f) << "corner 4 x the scale";
         EXPECT_TRUE (coloursMatch (image.getPixelAt (20, 2), panelDefault));
     }
+}
+
+TEST_F (TextButtonTest, WithoutAColourKeyOnlyTheTextIsDrawnUnlessConnected)
+{
+    const auto drawnPixels = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int drawn = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                drawn += alphaAt (image, x, y) > 0 ? 1 : 0;
+        return drawn;
+    };
+
+    TextButton button ("#Save");
+    button.setSize (80, 24);
+    const auto image = paintOffscreen (button);
+    EXPECT_GT (drawnPixels (image, { 20, 4, 40, 16 }), 10) << "the text";
+    EXPECT_EQ (drawnPixels (image, { 0, 0, 80, 3 }), 0) << "no background";
+    EXPECT_EQ (drawnPixels (image, { 0, 0, 12, 24 }), 0) << "no background";
+
+    button.setConnectedEdges (juce::Button::ConnectedOnLeft);
+    EXPECT_GT (drawnPixels (paintOffscreen (button), { 0, 0, 12, 24 }), 100) << "a connected button gets the look and feel's background";
 }
 
 //==============================================================================

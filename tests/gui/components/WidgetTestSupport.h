@@ -2,25 +2,28 @@
 
 #include "SkinTestSupport.h"
 
+#include "gui/lookandfeel/LookAndFeel.h"
 #include "gui/utilities/Language.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <ostream>
+#include <string_view>
 
 namespace velqo::test
 {
 /** Skins with the keys the widgets read: "Default" and "Bright" differ in
     every widget colour, so that a test can tell which skin a widget shows.
-    The pictures are the fixture's: logo (40 x 10, opaque white), bell
-    (16 x 12, white at half alpha). */
+    Pictures: "error.png" is an icon (iconPng), "bell.png" the fixture's
+    16 x 12 picture of white at half alpha. */
 inline constexpr const char* widgetCommonDocument = R"json({
   "CommonBase": {
     "public": false,
-    "images": { "power_on": "logo.png", "power_off": "bell.png", "algorithm_percussive": "logo.png",
-                "algorithm_mixed": "logo.png", "algorithm_tonal": "logo.png" },
+    "images": { "power_on": "error.png", "power_off": "bell.png", "algorithm_percussive": "error.png",
+                "algorithm_mixed": "error.png", "algorithm_tonal": "error.png" },
     "colours": { "text_colour": "#FFFFFFFF", "transparent_black": "#00000000" },
     "fonts": { "default_windows": "Work Sans Medium, 14" }
   },
@@ -47,6 +50,15 @@ inline constexpr const char* widgetProductDocument = R"json({
   "Bright": { "public": true, "parents": ["CommonBright"] }
 })json";
 
+/** A white 8 x 8 square in the middle of a transparent 16 x 16 picture: an
+    icon whose edges show what lies behind it. */
+inline std::string iconPng()
+{
+    juce::Image icon (juce::Image::ARGB, 16, 16, true);
+    icon.clear ({ 4, 4, 8, 8 }, juce::Colours::white);
+    return fixtureResources::toPng (icon);
+}
+
 /** Each test starts with the widget skins loaded, "Default" current, at
     scale 1 in English; it may change all three. */
 class WidgetTest : public SkinTest
@@ -57,11 +69,13 @@ protected:
         SkinTest::SetUp();
         fixtureResources::set ("common_json", widgetCommonDocument);
         fixtureResources::set ("skins_json", widgetProductDocument);
+        fixtureResources::set ("error_png", iconPng());
         loadValidSkins();
     }
 
     void TearDown() override
     {
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         gui::utilities::loadTranslation (gui::Language::English);
         SkinTest::TearDown();
     }
@@ -96,14 +110,10 @@ inline ::testing::AssertionResult coloursMatch (juce::Colour actual, juce::Colou
 /** The alpha of a pixel, for shapes drawn in one colour. */
 inline int alphaAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getAlpha(); }
 
-/** Stands in for the framework's look and feel where a widget's layout or
-    pixels depend on it: the label font is 14 x the GUI scale, and a button
-    connected on no edge gets no background. */
-class StandInLookAndFeel : public juce::LookAndFeel_V4
+/** The framework's look and feel of a test skin at a scale, in English.
+    Destroy the widgets that use it first. */
+inline std::unique_ptr<gui::LookAndFeel> makeLookAndFeel (float scale = 1.0f, std::string_view skin = "Default")
 {
-public:
-    juce::Font getLabelFont (juce::Label& label) override { return label.getFont().withHeight (14.0f * gui::getGUIScale()); }
-
-    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool) override {}
-};
+    return std::make_unique<gui::LookAndFeel> (skin, scale, static_cast<int> (gui::Language::English));
+}
 } // namespace velqo::test
