@@ -107,6 +107,23 @@ TEST_F (LabelTest, BackgroundHasRoundedTopAndSquareBottomCorners)
     }
 }
 
+TEST_F (LabelTest, TextIsDrawnOverTheBackgroundInTheTextColour)
+{
+    const auto lookAndFeel = velqo::test::makeLookAndFeel();
+    Label label ("#MMMM", "panel");
+    label.setLookAndFeel (lookAndFeel.get());
+    label.setSize (80, 24);
+    const auto image = paintOffscreen (label);
+
+    int textPixels = 0;
+    for (int x = 0; x < 80; ++x)
+        textPixels += coloursMatch (image.getPixelAt (x, 12), juce::Colours::white, 40) ? 1 : 0;
+
+    EXPECT_GT (textPixels, 4) << "white text across the middle";
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (2, 12), panelDefault)) << "the background around it";
+    label.setLookAndFeel (nullptr);
+}
+
 TEST_F (LabelTest, WithoutAColourKeyNothingButTheTextIsDrawn)
 {
     Label label ("");
