@@ -57,6 +57,12 @@ juce::AudioProcessorValueTreeState& AudioParameterValueTree::getStateForParamete
     return treeOfParameter.at (id) == internalTree ? internalState : hostState;
 }
 
+juce::AudioProcessorValueTreeState& AudioParameterValueTree::findStateForParameter (const juce::String& id) noexcept
+{
+    const auto found = treeOfParameter.find (id);
+    return found != treeOfParameter.end() && found->second == internalTree ? internalState : hostState;
+}
+
 NormalisedAudioParameter* AudioParameterValueTree::getParameter (const juce::String& id) const
 {
     auto* parameter = hostState.getParameter (id);

@@ -76,6 +76,11 @@ public:
         @throws std::out_of_range for an id the layout never registered. */
     juce::AudioProcessorValueTreeState& getStateForParameter (const juce::String& id);
 
+    /** As getStateForParameter, without throwing: for an id the layout never
+        registered, the host state, which holds no such parameter, so that a
+        widget attached through it stays unattached. What editors use. */
+    juce::AudioProcessorValueTreeState& findStateForParameter (const juce::String& id) noexcept;
+
     /** The normalised parameter with this id in either state; nullptr when
         there is none. */
     NormalisedAudioParameter* getParameter (const juce::String& id) const;

@@ -251,7 +251,7 @@ Curve mixCurves (const Curve& a, const Curve& b, const Curve& c, const Curve& d,
     return mixed;
 }
 
-Curve makeStepCurve (const Curve& curve) noexcept
+Curve makeStepCurve (const Curve& curve, float tolerance) noexcept
 {
     if (curve.size() < 2)
         return curve;
@@ -282,7 +282,7 @@ Curve makeStepCurve (const Curve& curve) noexcept
     }
 
     steps.push_back ({ 1.0f, level });
-    return thinCurve (steps, true, 0.02f);
+    return thinCurve (steps, true, tolerance);
 }
 
 Curve thinCurve (const Curve& curve, bool stepped, float tolerance) noexcept

@@ -48,8 +48,9 @@ Curve mixCurves (const Curve& a, const Curve& b, const Curve& c, const Curve& d,
                  float x, float y, bool stepMode) noexcept;
 
 /** Turns a curve of levels (each point starts a level at its x) into a
-    staircase ending at (1, last level), thinned with tolerance 0.02. */
-Curve makeStepCurve (const Curve& curve) noexcept;
+    staircase ending at (1, last level), thinned with that tolerance (the
+    editor passes its thinning distance, 0.02 x the GUI scale). */
+Curve makeStepCurve (const Curve& curve, float tolerance = 0.02f) noexcept;
 
 /** Removes points that crowd their neighbours by less than `tolerance` in x
     and pins the ends to x = 0 and x = 1; on a staircase (`stepped`) whole

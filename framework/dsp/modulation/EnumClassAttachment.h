@@ -27,8 +27,9 @@ namespace velqo::utilities
     quick changes as one call with the latest value, never after the
     attachment is gone; the callback may destroy the attachment. A stored
     value that selects no member ("Bad enum index") is not delivered: the
-    owner keeps the member it had. Nothing thrown by the callback leaves the
-    message loop either. [message thread] */
+    owner keeps the member it had, and is told through onNoMember when it
+    wants to show that. Nothing thrown by either function leaves the message
+    loop. [message thread] */
 template <typename Enum>
 class EnumClassAttachment : public juce::Value::Listener, private juce::AsyncUpdater
 {
@@ -56,6 +57,10 @@ public:
 
     /** Set by the owner after construction; may stay empty (changes are then ignored). */
     Callback callback;
+
+    /** Called in place of the callback when the stored value changed to one
+        that selects no member; may stay empty. */
+    std::function<void()> onNoMember;
 
     /** The member the element holds now.
         @throws std::runtime_error "Bad enum index" when the stored value selects
@@ -112,15 +117,24 @@ private:
         if (!member.has_value())
         {
             DBG ("Bad enum index: " << watched.getValue().toString() << " ignored");
+
+            if (onNoMember != nullptr)
+                callGuarded (onNoMember);
+
             return;
         }
 
-        // A copy, so that the function survives the attachment being destroyed by it.
-        const auto function = callback;
+        if (callback != nullptr)
+            callGuarded ([function = callback, m = *member] { function (m); });
+    }
 
+    /** Calls a copy of the function, so that it survives the attachment being
+        destroyed by it, and keeps whatever it throws in the message loop. */
+    static void callGuarded (std::function<void()> function)
+    {
         try
         {
-            function (*member);
+            function();
         }
         catch (const std::exception& error)
         {

@@ -345,6 +345,21 @@ TEST (CurveSteps, CrowdedLevelsAreThinnedAway)
     EXPECT_NEAR (valueAt (steps, 0.7f), 0.9f, 1.0e-6f);
 }
 
+TEST (CurveSteps, TheThinningDistanceIsTheCallers)
+{
+    // Steps 0.03 apart survive the default 0.02 but not the 0.04 of an editor at GUI scale 2.
+    const Curve levels { { 0.0f, 0.1f }, { 0.5f, 0.5f }, { 0.53f, 0.7f }, { 1.0f, 0.4f } };
+    const auto fine = makeStepCurve (levels);
+    const auto coarse = makeStepCurve (levels, 0.04f);
+
+    EXPECT_NEAR (valueAt (fine, 0.515f), 0.5f, 1.0e-6f);
+    EXPECT_EQ (fine.size(), 6u);
+    EXPECT_LT (coarse.size(), fine.size());
+
+    for (std::size_t i = 1; i < coarse.size(); ++i)
+        EXPECT_TRUE (coarse[i].x == coarse[i - 1].x || coarse[i].x - coarse[i - 1].x >= 0.04f) << ::testing::PrintToString (coarse);
+}
+
 TEST (CurveSteps, AStaircaseOfManyLevelsStaysWithinCapacity)
 {
     Curve levels;

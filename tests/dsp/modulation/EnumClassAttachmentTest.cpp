@@ -117,6 +117,26 @@ TEST_F (EnumClassAttachmentFixture, ValueThatSelectsNoMemberIsNotTaken)
     }
 }
 
+TEST_F (EnumClassAttachmentFixture, ValueThatSelectsNoMemberIsReportedApart)
+{
+    int noMember = 0;
+    attachment->onNoMember = [&]
+    {
+        ++noMember;
+        throw std::runtime_error ("Bad enum index");
+    };
+
+    store (1.5);
+    EXPECT_NO_THROW (deliverPendingMessages());
+    EXPECT_EQ (noMember, 1);
+    EXPECT_TRUE (calls.empty());
+
+    store (1.0);
+    deliverPendingMessages();
+    EXPECT_EQ (noMember, 1) << "a member goes to the callback only";
+    EXPECT_EQ (calls, std::vector<TestKind> { TestKind::Last });
+}
+
 TEST_F (EnumClassAttachmentFixture, BadEnumIndexMessage)
 {
     store (1.1);

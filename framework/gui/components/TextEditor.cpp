@@ -1,0 +1,12 @@
+#include "gui/components/TextEditor.h"
+
+namespace velqo::gui::components
+{
+TextEditor::TextEditor() : juce::TextEditor ({}, 0) {}
+
+void TextEditor::focusGained (FocusChangeType)
+{
+    if (onFocusGained)
+        onFocusGained();
+}
+} // namespace velqo::gui::components

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <string_view>
+
+/** Pictures drawn at another size than their own are resampled once, at the
+    size they take on the device, and then drawn pixel for pixel: drawing a
+    picture stretched costs a resampling on every paint (a 1600 x 1000
+    background drawn at 800 x 500 costs some fifteen times drawing it at its
+    own size). */
+namespace velqo::gui
+{
+/** The picture resampled to width x height pixels: halved by averaging 2 x 2
+    pixels while it is at least twice too large, then interpolated. A null
+    picture, or a size below 1, gives a null picture. */
+juce::Image resampleImage (const juce::Image& source, int width, int height);
+
+/** resampleImage, cached in the current skin's image cache under
+    "cacheKey@WxH" (the cache key of the source: "knob_primary#12",
+    "bell:icon_colour"). The key, not the picture, names the entry. Locks the
+    skin mutex. */
+juce::Image getScaledSkinImage (const juce::Image& source, std::string_view cacheKey, int width, int height);
+
+/** Draws the picture stretched over the area at the current opacity, from a
+    copy resampled once (getScaledSkinImage) to the area's size on the
+    device; the area is rounded to whole device pixels. With an empty
+    cacheKey the picture is drawn stretched as it is. */
+void drawImageStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, std::string_view cacheKey);
+} // namespace velqo::gui
