@@ -6,7 +6,6 @@ using namespace velqo::gui;
 using velqo::gui::components::Box;
 using velqo::test::alphaAt;
 using velqo::test::coloursMatch;
-using velqo::test::paintOffscreen;
 
 namespace
 {
@@ -23,7 +22,7 @@ TEST_F (BoxTest, FilledBoxHasCornersOfRadiusFourAtEveryScale)
         storeGUIScale (scale);
         Box box (std::nullopt, "panel", true);
         box.setSize (40, 30);
-        const auto image = paintOffscreen (box);
+        const auto image = snapshot (box);
 
         EXPECT_EQ (alphaAt (image, 0, 0), 0) << scale;
         EXPECT_GT (alphaAt (image, 1, 1), 200) << "radius 4, not 4 x the scale: " << scale;
@@ -47,7 +46,7 @@ TEST_F (BoxTest, OutlinedBoxDrawsItsLineInsideTheBounds)
         Box box (std::nullopt, "panel", false);
         box.setSize (40, 30);
         box.resized();
-        const auto image = paintOffscreen (box);
+        const auto image = snapshot (box);
 
         EXPECT_TRUE (coloursMatch (image.getPixelAt (20, c.lastLinePixel), panelDefault)) << "scale " << c.scale;
         EXPECT_TRUE (coloursMatch (image.getPixelAt (c.lastLinePixel, 15), panelDefault)) << "scale " << c.scale;
@@ -62,7 +61,7 @@ TEST_F (BoxTest, WithoutAColourKeyNothingIsDrawn)
 {
     Box box (std::nullopt, std::nullopt, true);
     box.setSize (20, 20);
-    EXPECT_EQ (alphaAt (paintOffscreen (box), 10, 10), 0);
+    EXPECT_EQ (alphaAt (snapshot (box), 10, 10), 0);
     EXPECT_EQ (box.getTitle(), nullptr);
 }
 
@@ -70,9 +69,9 @@ TEST_F (BoxTest, ColourFollowsTheSkin)
 {
     Box box (std::nullopt, "panel", true);
     box.setSize (20, 20);
-    setSkin ("Bright");
+    setSkin ("Other");
     box.sendLookAndFeelChange();
-    EXPECT_TRUE (coloursMatch (paintOffscreen (box).getPixelAt (10, 10), panelBright));
+    EXPECT_TRUE (coloursMatch (snapshot (box).getPixelAt (10, 10), panelBright));
 }
 
 TEST_F (BoxTest, TitleLineSitsAtTheBottomAndKeepsItsHeightOverLayouts)
@@ -97,7 +96,7 @@ TEST_F (BoxTest, TitleLineSitsAtTheBottomAndKeepsItsHeightOverLayouts)
     for (const auto& c : cases)
     {
         storeGUIScale (c.scale);
-        const auto lookAndFeel = velqo::test::makeLookAndFeel (c.scale);
+        lookAndFeel = makeLookAndFeel (c.scale);
         Box box (juce::String ("#Title"), "panel", false);
         box.setLookAndFeel (lookAndFeel.get());
         ASSERT_NE (box.getTitle(), nullptr);
@@ -117,7 +116,7 @@ TEST_F (BoxTest, TitleLineSitsAtTheBottomAndKeepsItsHeightOverLayouts)
 
 TEST_F (BoxTest, EmptyTitleReservesTheLine)
 {
-    const auto lookAndFeel = velqo::test::makeLookAndFeel();
+    lookAndFeel = makeLookAndFeel();
     Box box (juce::String(), std::nullopt, false);
     box.setLookAndFeel (lookAndFeel.get());
     box.setBounds (0, 0, 50, 60);
@@ -126,7 +125,7 @@ TEST_F (BoxTest, EmptyTitleReservesTheLine)
     EXPECT_EQ (box.getTitle()->getBounds(), juce::Rectangle<int> (0, 37, 50, 16));
     EXPECT_TRUE (box.getTitle()->isVisible());
 
-    const auto image = paintOffscreen (box);
+    const auto image = snapshot (box);
     for (int x = 0; x < 50; x += 5)
         EXPECT_EQ (alphaAt (image, x, 45), 0) << x;
 

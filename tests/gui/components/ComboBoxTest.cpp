@@ -6,6 +6,7 @@
 #include "dsp/modulation/generators/Random.h"
 #include "gui/components/ModulationMenus.h"
 #include "gui/utilities/Language.h"
+#include "components/WidgetTestSupport.h"
 #include "support/FixtureResources.h"
 
 #include <functional>
@@ -57,12 +58,6 @@ protected:
     template <typename Modulator> Modulator& modulatorOf (ModulatorKind kind)
     {
         return dynamic_cast<Modulator&> (*slot->getModulator (kind));
-    }
-
-    static void installGreek (const char* entries)
-    {
-        fixture::set ("greek_txt", std::string ("language: Greek\ncountries: gr\n\n") + entries);
-        velqo::gui::utilities::loadTranslation (velqo::gui::Language::Greek);
     }
 
     std::unique_ptr<ModulatorDSP> slot;
@@ -331,7 +326,7 @@ TEST_F (ComboBoxTest, MenuWithoutAnElementIsLeftUnattached)
 
 TEST_F (ComboBoxTest, ItemTextsAreTranslatedAgainOnALookAndFeelChange)
 {
-    installGreek ("\"#Sine\" = \"Ημίτονο\"\n"
+    velqo::test::installGreek ("\"#Sine\" = \"Ημίτονο\"\n"
                   "\"#Triangle\" = \"##Τρίγωνο\"\n"
                   "\"#Square\" = \"Τετράγωνο\"\n");
 

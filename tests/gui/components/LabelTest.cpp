@@ -9,7 +9,6 @@ using velqo::gui::components::Label;
 using velqo::gui::components::TextButton;
 using velqo::test::alphaAt;
 using velqo::test::coloursMatch;
-using velqo::test::paintOffscreen;
 
 namespace
 {
@@ -23,11 +22,9 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
-        lookAndFeel = velqo::test::makeLookAndFeel();
+        lookAndFeel = makeLookAndFeel();
         juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     }
-
-    std::unique_ptr<LookAndFeel> lookAndFeel;
 };
 
 const auto panelDefault = juce::Colour (0xFF2040C0);
@@ -57,7 +54,7 @@ TEST_F (LabelTest, ShowsTheDisplayTextAndTranslatesAgainOnALookAndFeelChange)
     EXPECT_EQ (label.getJustificationType(), juce::Justification::centred);
     EXPECT_TRUE (label.getName().isEmpty());
 
-    installGreek ("\"#On/Off\" = \"Ενεργό/Ανενεργό\"\n");
+    velqo::test::installGreek ("\"#On/Off\" = \"Ενεργό/Ανενεργό\"\n");
     EXPECT_EQ (label.getText(), "On/Off") << "the text follows the language at the next look-and-feel change";
 
     label.sendLookAndFeelChange();
@@ -71,7 +68,7 @@ TEST_F (LabelTest, ShowsTheDisplayTextAndTranslatesAgainOnALookAndFeelChange)
 TEST_F (LabelTest, TakesTheLookAndFeelsLabelFontOnALookAndFeelChange)
 {
     storeGUIScale (2.0f);
-    const auto lookAndFeel = velqo::test::makeLookAndFeel (2.0f);
+    lookAndFeel = makeLookAndFeel (2.0f);
 
     Label label ("#Title");
     label.setFont (label.getFont().boldened());
@@ -96,7 +93,7 @@ TEST_F (LabelTest, BackgroundHasRoundedTopAndSquareBottomCorners)
         storeGUIScale (c.scale);
         Label label ("", "panel");
         label.setSize (40, 20);
-        const auto image = paintOffscreen (label);
+        const auto image = snapshot (label);
 
         EXPECT_EQ (alphaAt (image, 0, 0), 0) << "rounded top-left, scale " << c.scale;
         EXPECT_EQ (alphaAt (image, 39, 0), 0) << "rounded top-right";
@@ -109,11 +106,11 @@ TEST_F (LabelTest, BackgroundHasRoundedTopAndSquareBottomCorners)
 
 TEST_F (LabelTest, TextIsDrawnOverTheBackgroundInTheTextColour)
 {
-    const auto lookAndFeel = velqo::test::makeLookAndFeel();
+    lookAndFeel = makeLookAndFeel();
     Label label ("#MMMM", "panel");
     label.setLookAndFeel (lookAndFeel.get());
     label.setSize (80, 24);
-    const auto image = paintOffscreen (label);
+    const auto image = snapshot (label);
 
     int textPixels = 0;
     for (int x = 0; x < 80; ++x)
@@ -128,7 +125,7 @@ TEST_F (LabelTest, WithoutAColourKeyNothingButTheTextIsDrawn)
 {
     Label label ("");
     label.setSize (40, 20);
-    const auto image = paintOffscreen (label);
+    const auto image = snapshot (label);
 
     for (int y = 0; y < 20; y += 3)
         for (int x = 0; x < 40; x += 3)
@@ -142,19 +139,19 @@ TEST_F (TextButtonTest, FollowsTheSkinWhileALabelKeepsItsBackgroundColour)
     label.setSize (40, 20);
     button.setSize (40, 20);
 
-    setSkin ("Bright");
+    setSkin ("Other");
     label.sendLookAndFeelChange();
     button.sendLookAndFeelChange();
 
-    EXPECT_TRUE (coloursMatch (paintOffscreen (label).getPixelAt (20, 10), panelDefault)) << "the label keeps the colour it was built with";
-    EXPECT_TRUE (coloursMatch (paintOffscreen (button).getPixelAt (20, 10), panelBright)) << "the button reads the new skin";
+    EXPECT_TRUE (coloursMatch (snapshot (label).getPixelAt (20, 10), panelDefault)) << "the label keeps the colour it was built with";
+    EXPECT_TRUE (coloursMatch (snapshot (button).getPixelAt (20, 10), panelBright)) << "the button reads the new skin";
 }
 
 TEST_F (LabelTest, MissingColourKeyPaintsAnInvisibleBackground)
 {
     Label label ("", "no_such_colour");
     label.setSize (20, 10);
-    EXPECT_EQ (alphaAt (paintOffscreen (label), 10, 5), 0);
+    EXPECT_EQ (alphaAt (snapshot (label), 10, 5), 0);
 }
 
 //==============================================================================
@@ -168,7 +165,7 @@ TEST_F (TextButtonTest, ShowsTheDisplayTextAsNameAndText)
     EXPECT_EQ (button.getButtonText(), "Load");
     EXPECT_EQ (button.getUntranslatedText(), "#Load");
 
-    installGreek ("\"#Load\" = \"Φόρτωση\"\n");
+    velqo::test::installGreek ("\"#Load\" = \"Φόρτωση\"\n");
     button.sendLookAndFeelChange();
     EXPECT_EQ (button.getButtonText(), juce::String (juce::CharPointer_UTF8 ("Φόρτωση")));
 }
@@ -180,7 +177,7 @@ TEST_F (TextButtonTest, BackgroundIsARoundedRectangleOfTheSkinColour)
         storeGUIScale (scale);
         TextButton button ("", "panel");
         button.setSize (40, 20);
-        const auto image = paintOffscreen (button);
+        const auto image = snapshot (button);
 
         EXPECT_EQ (alphaAt (image, 0, 0), 0) << scale;
         EXPECT_EQ (alphaAt (image, 39, 19), 0) << "every corner is rounded";
@@ -202,13 +199,13 @@ TEST_F (TextButtonTest, WithoutAColourKeyOnlyTheTextIsDrawnUnlessConnected)
 
     TextButton button ("#Save");
     button.setSize (80, 24);
-    const auto image = paintOffscreen (button);
+    const auto image = snapshot (button);
     EXPECT_GT (drawnPixels (image, { 20, 4, 40, 16 }), 10) << "the text";
     EXPECT_EQ (drawnPixels (image, { 0, 0, 80, 3 }), 0) << "no background";
     EXPECT_EQ (drawnPixels (image, { 0, 0, 12, 24 }), 0) << "no background";
 
     button.setConnectedEdges (juce::Button::ConnectedOnLeft);
-    EXPECT_GT (drawnPixels (paintOffscreen (button), { 0, 0, 12, 24 }), 100) << "a connected button gets the look and feel's background";
+    EXPECT_GT (drawnPixels (snapshot (button), { 0, 0, 12, 24 }), 100) << "a connected button gets the look and feel's background";
 }
 
 //==============================================================================

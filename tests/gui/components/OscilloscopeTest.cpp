@@ -8,7 +8,6 @@ using namespace velqo::gui;
 using velqo::gui::components::Oscilloscope;
 using velqo::test::alphaAt;
 using velqo::test::coloursMatch;
-using velqo::test::paintOffscreen;
 
 namespace
 {
@@ -38,7 +37,7 @@ protected:
         for (const auto value : values)
         {
             scope.sampleSource = [value] { return value; };
-            image = paintOffscreen (scope);
+            image = snapshot (scope);
             scope.now += step;
         }
 
@@ -175,7 +174,7 @@ TEST_F (OscilloscopeTest, ColoursOfLineAndBackground)
     EXPECT_EQ (alphaAt (image, 0, 0), 0) << "rounded";
 
     // The line follows the skin, the background keeps its first colour.
-    setSkin ("Bright");
+    setSkin ("Other");
     withBackground.sendLookAndFeelChange();
     const auto bright = paintValues (withBackground, { 0.0f });
     EXPECT_TRUE (coloursMatch (bright.getPixelAt (width / 2, height / 2), juce::Colour (0xFFFF00FF)));
@@ -190,7 +189,7 @@ TEST_F (OscilloscopeTest, SourcesThatAreNoNumbersShowZeroAndAnEmptySourceAddsNot
     EXPECT_GT (alphaAt (image, width / 2, height / 2), 200);
 
     scope.sampleSource = nullptr;
-    paintOffscreen (scope);
+    snapshot (scope);
     EXPECT_EQ (scope.getSamples().size(), 3u);
 }
 

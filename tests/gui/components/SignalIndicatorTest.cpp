@@ -8,7 +8,6 @@ using namespace velqo::gui;
 using velqo::gui::components::SignalIndicator;
 using velqo::test::alphaAt;
 using velqo::test::coloursMatch;
-using velqo::test::paintOffscreen;
 
 namespace
 {
@@ -57,7 +56,7 @@ TEST_F (SignalIndicatorTest, PaintsBodyLightAndRim)
         if (c.level.has_value())
             lamp.levelSource = [&reads, level = *c.level] { ++reads; return level; };
 
-        const auto image = paintOffscreen (lamp);
+        const auto image = snapshot (lamp);
         EXPECT_TRUE (coloursMatch (image.getPixelAt (10, 10), c.centre)) << c.level.value_or (-1.0f);
         EXPECT_EQ (reads, c.level.has_value() ? 1 : 0) << "one reading per paint";
         EXPECT_EQ (alphaAt (image, 0, 0), 0) << "round";
@@ -72,7 +71,7 @@ TEST_F (SignalIndicatorTest, TinyLampDrawsEllipsesOfSizeZero)
         SignalIndicator lamp ("lamp_body", "lamp_light");
         lamp.setSize (side, side);
         lamp.levelSource = [] { return 1.0f; };
-        const auto image = paintOffscreen (lamp);
+        const auto image = snapshot (lamp);
 
         // Only the rim's stroke around a point leaves a faint dot.
         for (int y = 0; y < side; ++y)
@@ -94,7 +93,7 @@ TEST_F (SignalIndicatorTest, LetsClicksThroughAndFollowsTheSkin)
     EXPECT_EQ (parent.getComponentAt (20, 20), &parent);
     EXPECT_FALSE (lamp.isOpaque());
 
-    setSkin ("Bright");
+    setSkin ("Other");
     lamp.sendLookAndFeelChange();
-    EXPECT_TRUE (coloursMatch (paintOffscreen (lamp).getPixelAt (10, 10), juce::Colours::white)) << "the Bright body, no light";
+    EXPECT_TRUE (coloursMatch (snapshot (lamp).getPixelAt (10, 10), juce::Colours::white)) << "the Bright body, no light";
 }

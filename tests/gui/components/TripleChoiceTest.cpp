@@ -1,6 +1,5 @@
 #include "components/WidgetTestSupport.h"
 
-#include "core/parameters/TestProcessor.h"
 #include "gui/components/Bypass.h"
 #include "gui/components/TripleChoice.h"
 #include "gui/utilities/ComponentProperties.h"
@@ -12,63 +11,38 @@ using velqo::gui::components::Bypass;
 using velqo::gui::components::TripleChoice;
 using velqo::test::alphaAt;
 using velqo::test::coloursMatch;
-using velqo::test::paintOffscreen;
 using velqo::utilities::NormalisedAudioParameter;
 using velqo::utilities::ValueRange;
 
 namespace
 {
-/** What a parameter tells the host, in order: 'b' gesture begin, 'v' value, 'e' end. */
-class HostRecorder final : public juce::AudioProcessorParameter::Listener
-{
-public:
-    void parameterValueChanged (int, float) override { events += "v"; }
-    void parameterGestureChanged (int, bool starting) override { events += starting ? "b" : "e"; }
-
-    std::string events;
-};
-
-juce::MouseEvent mouseEventOn (juce::Component& component)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &component, &component, now, {}, now, 1, false };
-}
-
-/** A press and release on a button, as the mouse gives them (through the
-    component's public mouse handlers). */
-void click (juce::Button& button)
-{
-    auto& component = static_cast<juce::Component&> (button);
-    component.mouseDown (mouseEventOn (button));
-    component.mouseUp (mouseEventOn (button));
-}
-
+/** Widgets on the parameters of a processor's state. */
 class ParameterWidgetTest : public velqo::test::WidgetTest
 {
 protected:
-    NormalisedAudioParameter& addParameter (const juce::String& id, const juce::String& name, juce::NormalisableRange<float> range)
+    /** A press and release in the middle of a button, as the mouse gives
+        them (through the component's public mouse handlers). */
+    static void click (juce::Button& button)
     {
-        auto parameter = std::make_unique<NormalisedAudioParameter> (id, name, ValueRange (range.start, name, {}, range));
-        auto& added = *parameter;
-        processor.addParameter (parameter.release());
-        added.addListener (&host);
-        return added;
+        auto& component = static_cast<juce::Component&> (button);
+        const auto middle = button.getLocalBounds().getCentre().toFloat();
+        component.mouseDown (mouseEvent (button, middle));
+        component.mouseUp (mouseEvent (button, middle));
     }
 
-    velqo::test::TestProcessor processor;
-    HostRecorder host;
+    velqo::test::TestParameters parameters;
 };
 
-/** The pitch product's algorithm: real values 0, 1 and 2. */
+/** A choice of three (as the pitch product's algorithm): real values 0, 1 and 2. */
 class TripleChoiceTest : public ParameterWidgetTest
 {
 protected:
-    NormalisedAudioParameter& algorithm = addParameter ("algorithm", "Algorithm", { 0.0f, 2.0f, 1.0f });
+    NormalisedAudioParameter& mode = parameters.get ("mode");
+    velqo::test::GestureCounter host { mode };
 
     std::unique_ptr<TripleChoice> makeChoice()
     {
-        return std::make_unique<TripleChoice> (algorithm, "algorithm_percussive", "algorithm_mixed", "algorithm_tonal", &undoManager);
+        return std::make_unique<TripleChoice> (mode, "algorithm_percussive", "algorithm_mixed", "algorithm_tonal", &parameters.undoManager);
     }
 
     static std::vector<bool> activeButtons (TripleChoice& choice)
@@ -76,7 +50,14 @@ protected:
         return { choice.getButton (0).isActive(), choice.getButton (1).isActive(), choice.getButton (2).isActive() };
     }
 
-    juce::UndoManager undoManager;
+    /** Each host gesture complete, with one change inside. */
+    ::testing::AssertionResult gestures (int expected) const
+    {
+        if (host.begins == expected && host.ends == expected && host.changes == expected)
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure() << host.begins << " begins, " << host.changes << " changes, " << host.ends << " ends";
+    }
 };
 } // namespace
 
@@ -112,13 +93,13 @@ TEST_F (TripleChoiceTest, LaysOutTwoOuterButtonsAndACentredSquare)
 
 TEST_F (TripleChoiceTest, ShowsTheCurrentValueActive)
 {
-    algorithm.setValue (0.5f);   // real 1
+    mode.setValue (0.5f);   // real 1
     const auto choice = makeChoice();
     choice->setSize (100, 30);
     EXPECT_EQ (activeButtons (*choice), (std::vector<bool> { false, true, false }));
 
     // The active button: "active_toggle" behind the icon in "active_icon"; the others "button_bg" and "inactive_icon".
-    const auto image = paintOffscreen (*choice);
+    const auto image = snapshot (*choice);
     EXPECT_TRUE (coloursMatch (image.getPixelAt (38 + 2, 3 + 2), juce::Colour (0xFF0000FF))) << "middle background";
     EXPECT_TRUE (coloursMatch (image.getPixelAt (38 + 12, 3 + 12), juce::Colour (0xFFFFFF00))) << "middle icon";
     EXPECT_TRUE (coloursMatch (image.getPixelAt (2, 4), juce::Colour (0xFF404040))) << "first background";
@@ -148,7 +129,7 @@ TEST_F (TripleChoiceTest, FollowsTheParameterOnlyToExactValues)
 
     for (const auto& c : cases)
     {
-        algorithm.setValueNotifyingHost (c.normalised);
+        mode.setValueNotifyingHost (c.normalised);
         EXPECT_EQ (activeButtons (*choice), c.active) << c.normalised;
     }
 }
@@ -160,26 +141,26 @@ TEST_F (TripleChoiceTest, ClickSetsTheValueAsOneHostGestureAndThenReports)
     choice->onChange = [&] { reported.push_back (activeButtons (*choice)); };
 
     click (choice->getButton (2));
-    EXPECT_FLOAT_EQ (algorithm.getValue(), 1.0f);
-    EXPECT_EQ (host.events, "bve");
+    EXPECT_FLOAT_EQ (mode.getValue(), 1.0f);
+    EXPECT_TRUE (gestures (1));
     ASSERT_EQ (reported.size(), 1u);
     EXPECT_EQ (reported.front(), (std::vector<bool> { false, false, true })) << "the buttons show the value before onChange runs";
 
-    host.events.clear();
     click (choice->getButton (2));
-    EXPECT_EQ (host.events, "bve") << "the active button sends its value again";
+    EXPECT_TRUE (gestures (2)) << "the active button sends its value again";
     EXPECT_EQ (reported.size(), 2u);
 
+    const auto transactions = parameters.undoManager.getNumActionsInCurrentTransaction();
     click (choice->getButton (1));
-    EXPECT_FLOAT_EQ (algorithm.getValue(), 0.5f);
-    EXPECT_FALSE (undoManager.canUndo()) << "no undo step of its own";
+    EXPECT_FLOAT_EQ (mode.getValue(), 0.5f);
+    EXPECT_EQ (parameters.undoManager.getNumActionsInCurrentTransaction(), transactions) << "no undo transaction of its own";
 }
 
 TEST_F (TripleChoiceTest, NamesItsParameterAndSharesOneTooltip)
 {
     const auto choice = makeChoice();
-    EXPECT_EQ (choice->getName(), "TripleChoice: Algorithm");
-    EXPECT_EQ (utilities::getParameterProperty (*choice), juce::String ("algorithm"));
+    EXPECT_EQ (choice->getName(), "TripleChoice: Mode");
+    EXPECT_EQ (utilities::getParameterProperty (*choice), juce::String ("mode"));
     EXPECT_FALSE (utilities::isModulatable (*choice));
     EXPECT_TRUE (utilities::getPropertyValue (*choice, "randomiser").isVoid());
 
@@ -196,13 +177,13 @@ TEST_F (TripleChoiceTest, NamesItsParameterAndSharesOneTooltip)
 
 TEST_F (TripleChoiceTest, TakesTheNewSkinsColours)
 {
-    algorithm.setValue (0.5f);
+    mode.setValue (0.5f);
     const auto choice = makeChoice();
     choice->setSize (100, 30);
 
-    setSkin ("Bright");
+    setSkin ("Other");
     choice->sendLookAndFeelChange();
-    const auto image = paintOffscreen (*choice);
+    const auto image = snapshot (*choice);
     EXPECT_TRUE (coloursMatch (image.getPixelAt (38 + 2, 3 + 2), juce::Colour (0xFFFF0000)));
     EXPECT_TRUE (coloursMatch (image.getPixelAt (38 + 12, 3 + 12), juce::Colour (0xFF000080)));
     EXPECT_TRUE (coloursMatch (image.getPixelAt (2, 4), juce::Colour (0xFFC0C0C0)));
@@ -211,18 +192,19 @@ TEST_F (TripleChoiceTest, TakesTheNewSkinsColours)
 //==============================================================================
 namespace
 {
+/** The processor's bypass parameter "Off", drawn through the framework's look and feel. */
 class BypassTest : public ParameterWidgetTest
 {
 protected:
     void SetUp() override
     {
         ParameterWidgetTest::SetUp();
-        lookAndFeel = velqo::test::makeLookAndFeel();
+        lookAndFeel = makeLookAndFeel();
         juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     }
 
-    NormalisedAudioParameter& off = addParameter ("Off", "Off", { 0.0f, 1.0f, 1.0f });
-    std::unique_ptr<LookAndFeel> lookAndFeel;
+    NormalisedAudioParameter& off = parameters.get ("Off");
+    velqo::test::GestureCounter host { off };
 };
 
 const auto lit = juce::Colour (0xFFFF8000);
@@ -236,16 +218,17 @@ TEST_F (BypassTest, ShowsOnWhileTheEffectRunsAndAClickBypassesIt)
     ASSERT_EQ (power.getToggle().getBounds(), power.getLocalBounds());
 
     // "power_on" is the icon, in "icon_colour"; "power_off" covers the whole switch, in "icon_colour_inactive".
-    auto image = paintOffscreen (power);
+    auto image = snapshot (power);
     EXPECT_TRUE (coloursMatch (image.getPixelAt (12, 12), lit));
     EXPECT_EQ (alphaAt (image, 1, 1), 0);
     EXPECT_TRUE (power.getToggle().getToggleState());
 
     click (power.getToggle().getButton());
     EXPECT_FLOAT_EQ (off.getValue(), 1.0f);
-    EXPECT_EQ (host.events, "bve");
+    EXPECT_EQ (host.begins, 1);
+    EXPECT_EQ (host.ends, 1);
     EXPECT_FALSE (power.getToggle().getToggleState());
-    image = paintOffscreen (power);
+    image = snapshot (power);
     EXPECT_TRUE (coloursMatch (image.getPixelAt (12, 12), dark.withAlpha (static_cast<juce::uint8> (128))));
     EXPECT_TRUE (coloursMatch (image.getPixelAt (1, 1), dark.withAlpha (static_cast<juce::uint8> (128))));
 
@@ -262,8 +245,8 @@ TEST_F (BypassTest, FollowsHostAutomation)
 
     off.setValueNotifyingHost (0.0f);
     EXPECT_TRUE (power.getToggle().getToggleState());
-    EXPECT_TRUE (coloursMatch (paintOffscreen (power).getPixelAt (12, 12), lit));
-    EXPECT_EQ (host.events, "v") << "no gesture of the switch's own";
+    EXPECT_TRUE (coloursMatch (snapshot (power).getPixelAt (12, 12), lit));
+    EXPECT_EQ (host.begins, 0) << "no gesture of the switch's own";
 }
 
 TEST_F (BypassTest, IsNoTargetOfRandomisationOrModulation)

@@ -1,25 +1,20 @@
 #pragma once
 
-#include "SkinTestSupport.h"
+#include "WidgetFixture.h"
 
-#include "gui/lookandfeel/LookAndFeel.h"
 #include "gui/utilities/Language.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cmath>
 #include <cstdlib>
-#include <memory>
-#include <ostream>
-#include <string_view>
+#include <string>
 
 namespace velqo::test
 {
-/** Skins with the keys the widgets read: "Default" and "Bright" differ in
-    every widget colour, so that a test can tell which skin a widget shows.
-    Pictures: "error.png" is an icon (iconPng), "bell.png" the fixture's
-    16 x 12 picture of white at half alpha. */
-inline constexpr const char* widgetCommonDocument = R"json({
+/** Skins with the keys the widgets read: "Widgets" and "Other" differ in
+    every widget colour. Pictures: "error.png" is an icon (iconPng),
+    "bell.png" the fixture's 16 x 12 picture of white at half alpha. */
+inline constexpr const char* widgetSkinsCommon = R"json({
   "CommonBase": {
     "public": false,
     "images": { "power_on": "error.png", "power_off": "bell.png", "algorithm_percussive": "error.png",
@@ -43,12 +38,19 @@ inline constexpr const char* widgetCommonDocument = R"json({
   }
 })json";
 
-inline constexpr const char* widgetProductDocument = R"json({
+inline constexpr const char* widgetSkinsProduct = R"json({
   "import": "common_json",
-  "defaultSkin": "Default",
-  "Default": { "public": true, "parents": ["CommonDefault"] },
-  "Bright": { "public": true, "parents": ["CommonBright"] }
+  "defaultSkin": "Widgets",
+  "Widgets": { "public": true, "parents": ["CommonDefault"] },
+  "Other": { "public": true, "parents": ["CommonBright"] }
 })json";
+
+/** Installs a Greek translation of these entries ("key" = "text" lines). */
+inline void installGreek (const char* entries)
+{
+    fixtureResources::set ("greek_txt", std::string ("language: Greek\ncountries: gr\n\n") + entries);
+    gui::utilities::loadTranslation (gui::Language::Greek);
+}
 
 /** A white 8 x 8 square in the middle of a transparent 16 x 16 picture: an
     icon whose edges show what lies behind it. */
@@ -59,16 +61,21 @@ inline std::string iconPng()
     return fixtureResources::toPng (icon);
 }
 
-/** Each test starts with the widget skins loaded, "Default" current, at
-    scale 1 in English; it may change all three. */
-class WidgetTest : public SkinTest
+/** The widget fixture with skins of its own: "Widgets" and "Other" hold
+    the colours of the labels, boxes, lamps, scopes, the power switch and
+    the triple choice, different in every one, so that a test can tell which
+    skin a widget shows. */
+class WidgetTest : public WidgetFixture
 {
 protected:
     void SetUp() override
     {
-        SkinTest::SetUp();
-        fixtureResources::set ("common_json", widgetCommonDocument);
-        fixtureResources::set ("skins_json", widgetProductDocument);
+        WidgetFixture::SetUp();
+
+        // Loaded again, from these documents.
+        gui::releaseSkins();
+        fixtureResources::set ("common_json", widgetSkinsCommon);
+        fixtureResources::set ("skins_json", widgetSkinsProduct);
         fixtureResources::set ("error_png", iconPng());
         loadValidSkins();
     }
@@ -76,23 +83,9 @@ protected:
     void TearDown() override
     {
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        gui::utilities::loadTranslation (gui::Language::English);
-        SkinTest::TearDown();
-    }
-
-    /** Installs a Greek translation of these entries ("key" = "text" lines). */
-    static void installGreek (const char* entries)
-    {
-        fixtureResources::set ("greek_txt", std::string ("language: Greek\ncountries: gr\n\n") + entries);
-        gui::utilities::loadTranslation (gui::Language::Greek);
+        WidgetFixture::TearDown();
     }
 };
-
-/** An offscreen paint of the whole component at 1:1, on a transparent image. */
-inline juce::Image paintOffscreen (juce::Component& component)
-{
-    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-}
 
 /** Whether two colours agree channel by channel within a tolerance (edges
     are antialiased, and the software renderer rounds). */
@@ -109,11 +102,4 @@ inline ::testing::AssertionResult coloursMatch (juce::Colour actual, juce::Colou
 
 /** The alpha of a pixel, for shapes drawn in one colour. */
 inline int alphaAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getAlpha(); }
-
-/** The framework's look and feel of a test skin at a scale, in English.
-    Destroy the widgets that use it first. */
-inline std::unique_ptr<gui::LookAndFeel> makeLookAndFeel (float scale = 1.0f, std::string_view skin = "Default")
-{
-    return std::make_unique<gui::LookAndFeel> (skin, scale, static_cast<int> (gui::Language::English));
-}
 } // namespace velqo::test
