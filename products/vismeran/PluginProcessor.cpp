@@ -62,7 +62,7 @@ VELQOAudioProcessor::VELQOAudioProcessor()
             for (size_t i = 0; i < block.getNumSamples(); ++i)
                 values[i] = curveValueToBlurTime (juce::jlimit (0.0f, 1.0f, values[i]), maxBlurTime, false);
         }
-    });
+    }, true);
 
     getTransportState().tempoChanged = [this] { handleTempoChange(); };
     watchSettings();
