@@ -1075,7 +1075,8 @@ VELQO_AVX2_FUNCTION double sumInDoubleAvx2 (const float* samples, int& i, int co
     return _mm_cvtsd_f64 (sum) + _mm_cvtsd_f64 (_mm_unpackhi_pd (sum, sum));
 }
 
-VELQO_AVX2_FUNCTION int removeMeanAndWindowAvx2 (float* samples, const float* window, float mean, float scale, float* scaled, int count) noexcept
+VELQO_AVX2_FUNCTION int removeMeanAndWindowAvx2 (const float* samples, const float* window, float mean, float scale, float* scaled,
+                                                 float* windowed, int count) noexcept
 {
     const auto vMean = _mm256_set1_ps (mean);
     const auto vScale = _mm256_set1_ps (scale);
@@ -1084,7 +1085,10 @@ VELQO_AVX2_FUNCTION int removeMeanAndWindowAvx2 (float* samples, const float* wi
     for (; i + 8 <= count; i += 8)
     {
         const auto x = _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (samples + i), vMean), _mm256_loadu_ps (window + i));
-        _mm256_storeu_ps (samples + i, x);
+
+        if (windowed != nullptr)
+            _mm256_storeu_ps (windowed + i, x);
+
         _mm256_storeu_ps (scaled + i, _mm256_mul_ps (x, vScale));
     }
 
@@ -1134,13 +1138,13 @@ double sumInDouble (const float* samples, int count) noexcept
     return total;
 }
 
-void removeMeanAndWindow (float* samples, const float* window, float mean, float scale, float* scaled, int count) noexcept
+void removeMeanAndWindow (const float* samples, const float* window, float mean, float scale, float* scaled, float* windowed, int count) noexcept
 {
     int i = 0;
 
 #if VELQO_KERNELS_AVX2
     if (hasAvx2)
-        i = removeMeanAndWindowAvx2 (samples, window, mean, scale, scaled, count);
+        i = removeMeanAndWindowAvx2 (samples, window, mean, scale, scaled, windowed, count);
 #endif
 
 #if VELQO_KERNELS_SSE2
@@ -1150,15 +1154,22 @@ void removeMeanAndWindow (float* samples, const float* window, float mean, float
     for (; i + 4 <= count; i += 4)
     {
         const auto x = _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (samples + i), vMean), _mm_loadu_ps (window + i));
-        _mm_storeu_ps (samples + i, x);
+
+        if (windowed != nullptr)
+            _mm_storeu_ps (windowed + i, x);
+
         _mm_storeu_ps (scaled + i, _mm_mul_ps (x, vScale));
     }
 #endif
 
     for (; i < count; ++i)
     {
-        samples[i] = (samples[i] - mean) * window[i];
-        scaled[i] = samples[i] * scale;
+        const auto x = (samples[i] - mean) * window[i];
+
+        if (windowed != nullptr)
+            windowed[i] = x;
+
+        scaled[i] = x * scale;
     }
 }
 

@@ -104,8 +104,9 @@ void weightedGather (float* destination, const float* source, const int* lower, 
 /** The sum of `count` samples in double precision. */
 double sumInDouble (const float* samples, int count) noexcept;
 
-/** samples[i] = (samples[i] - mean) x window[i] and scaled[i] = samples[i] x scale. */
-void removeMeanAndWindow (float* samples, const float* window, float mean, float scale, float* scaled, int count) noexcept;
+/** x = (samples[i] - mean) x window[i]: scaled[i] = x x scale and, unless
+    `windowed` is null, windowed[i] = x (`windowed` may be `samples`). */
+void removeMeanAndWindow (const float* samples, const float* window, float mean, float scale, float* scaled, float* windowed, int count) noexcept;
 
 /** What a model of magnitude b[k] leaves of a bin of magnitude a[k]: 0
     where b >= a (and for NaN), else with q = b / a the blend
