@@ -10,41 +10,67 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 /** What the products' benchmarks share: the raw FFT work their figures are
     measured against, and the timing of processBlock over both. */
 namespace velqo::bench
 {
+/** Room for `count` floats from an address that FFTW's plans take as they are
+    (the chain's own buffers would otherwise be copied into the transform's
+    scratch first). */
+struct AlignedFloats
+{
+    explicit AlignedFloats (int count) : storage (static_cast<size_t> (count) + 16u, 0.0f)
+    {
+        void* start = storage.data();
+        auto space = storage.size() * sizeof (float);
+        data = static_cast<float*> (std::align (64, static_cast<size_t> (count) * sizeof (float), start, space));
+    }
+
+    std::vector<float> storage;
+    float* data = nullptr;
+};
+
 /** The raw FFT work of one hop, per channel: `forwardsPerHop` forward
     transforms and one inverse transform of the processing frame, and one
     analysis transform of `analysisSize` when the set-up has a long analysis
-    window (0: none, as in a set-up by size). */
+    window (0: none, as in a set-up by size). The transforms run as the
+    chain's do: out of place, on signals and spectra of ordinary levels, with
+    denormals flushed to zero. */
 struct FftFloor
 {
     FftFloor (int frameSize, int analysisSize, int forwardsPerHop = 1)
         : analysis (analysisSize > 0 ? analysisSize : frameSize), frame (frameSize),
-          analysisData (static_cast<size_t> (analysis.getSize()), 0.1f), frameData (static_cast<size_t> (frameSize), 0.1f),
+          analysisInput (analysis.getSize()), analysisOutput (analysis.getSize()),
+          frameInput (frameSize), frameOutput (frameSize), spectrum (frameSize),
           analyses (analysisSize > 0), forwards (forwardsPerHop)
     {
+        juce::Random random (3);
+        for (auto* buffer : { &analysisInput, &frameInput })
+            for (auto& value : buffer->storage)
+                value = 2.0f * random.nextFloat() - 1.0f;
+
+        frame.forward (frameInput.data, spectrum.data);
     }
 
     void hop() noexcept
     {
+        const juce::ScopedNoDenormals noDenormals;
+
         for (int channel = 0; channel < numChannels; ++channel)
         {
             if (analyses)
-                analysis.forward (analysisData.data());
+                analysis.forward (analysisInput.data, analysisOutput.data);
             for (int i = 0; i < forwards; ++i)
-                frame.forward (frameData.data());
-            frame.inverse (frameData.data());
-            juce::FloatVectorOperations::multiply (frameData.data(), 1.0f / static_cast<float> (frameData.size()), static_cast<int> (frameData.size()));
-            juce::FloatVectorOperations::multiply (analysisData.data(), 1.0f / static_cast<float> (analysisData.size()), static_cast<int> (analysisData.size()));
+                frame.forward (frameInput.data, frameOutput.data);
+            frame.inverse (spectrum.data, frameOutput.data);
         }
     }
 
     velqo::dsp::fd::RealFFT analysis, frame;
-    std::vector<float> analysisData, frameData;
+    AlignedFloats analysisInput, analysisOutput, frameInput, frameOutput, spectrum;
     bool analyses;
     int forwards;
 };
