@@ -1,13 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 namespace velqo::dsp::fd
 {
 /** The local maxima of the power of a packed spectrum (re^2 + im^2 per bin)
     over a range of bins, found in one pass per frame and then counted in any
-    window of bins without going over the bins again.
+    window of bins without looking at the spectrum again.
 
     prepare allocates; find and the queries are allocation-free. */
 class LocalMaxima
@@ -17,7 +16,7 @@ public:
     void prepare (int maxBins);
 
     /** Finds the bins k in [first, end) whose power is above both neighbours'
-        (strictly) and at least `floor`; the spectrum must hold bins
+        (strictly) and at least `floor` (above 0); the spectrum must hold bins
         first - 1 .. end, and 1 <= first. Forgets the last search. [audio thread] */
     void find (const float* packed, int first, int end, float floor) noexcept;
 
@@ -30,12 +29,16 @@ public:
     /** Whether bin k was found a maximum. */
     bool isMaximum (int bin) const noexcept;
 
-    /** The power of a bin of the last search, or of either neighbour of its range. */
-    float getPower (int bin) const noexcept { return powers[static_cast<std::size_t> (bin)]; }
+    /** The power of a maximum of the last search, 0 for any other bin. */
+    float getPower (int bin) const noexcept { return maxima[static_cast<std::size_t> (bin)]; }
 
 private:
-    std::vector<float> powers;
-    std::vector<std::uint64_t> bits;
+    bool isSingleInScan (int low, int high, float share, int limit) const noexcept;
+
+    // The powers of the bins searched and their neighbours; the powers of
+    // the maxima, 0 at every other bin, with room for a window read past the
+    // last bin.
+    std::vector<float> powers, maxima;
     int from = 0, to = 0;
 };
 } // namespace velqo::dsp::fd

@@ -305,20 +305,20 @@ bool SpectralAnalysis::isResolved (float frequency) const noexcept
 
 int SpectralAnalysis::keepResolvedPeaks (int count) noexcept
 {
-    int kept = 0;
+    size_t kept = 0;
 
-    for (int i = 0; i < count; ++i)
+    // Every peak is copied down and only a resolved one counted: whether a
+    // peak is resolved varies too much from peak to peak for a branch.
+    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
     {
-        if (! isResolved (foundFrequencies[static_cast<size_t> (i)]))
-            continue;
-
-        foundSlots[static_cast<size_t> (kept)] = foundSlots[static_cast<size_t> (i)];
-        foundAmplitudes[static_cast<size_t> (kept)] = foundAmplitudes[static_cast<size_t> (i)];
-        foundFrequencies[static_cast<size_t> (kept)] = foundFrequencies[static_cast<size_t> (i)];
-        ++kept;
+        const auto frequency = foundFrequencies[i];
+        foundSlots[kept] = foundSlots[i];
+        foundAmplitudes[kept] = foundAmplitudes[i];
+        foundFrequencies[kept] = frequency;
+        kept += isResolved (frequency) ? 1u : 0u;
     }
 
-    return kept;
+    return static_cast<int> (kept);
 }
 
 void SpectralAnalysis::removeStaleFramePeaks (PhaseVocoder& store) noexcept

@@ -331,30 +331,8 @@ VELQO_AVX2_FUNCTION int binPowersAvx2 (const float* packed, float* powers, int k
     return k;
 }
 
-VELQO_AVX2_FUNCTION int countNearLargestAvx2 (const float* values, unsigned mask, float share) noexcept
-{
-    // Lane i of the two halves is kept when bit i (or i + 8) of the mask is set.
-    const auto laneBits = _mm256_setr_epi32 (1, 2, 4, 8, 16, 32, 64, 128);
-    const auto keepLow = _mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_set1_epi32 (static_cast<int> (mask & 0xffu)), laneBits), laneBits);
-    const auto keepHigh = _mm256_cmpeq_epi32 (_mm256_and_si256 (_mm256_set1_epi32 (static_cast<int> (mask >> 8)), laneBits), laneBits);
-
-    const auto low = _mm256_and_ps (_mm256_castsi256_ps (keepLow), _mm256_loadu_ps (values));
-    const auto high = _mm256_and_ps (_mm256_castsi256_ps (keepHigh), _mm256_loadu_ps (values + 8));
-
-    auto largest = _mm256_max_ps (low, high);
-    largest = _mm256_max_ps (largest, _mm256_permute2f128_ps (largest, largest, 1));
-    largest = _mm256_max_ps (largest, _mm256_shuffle_ps (largest, largest, _MM_SHUFFLE (1, 0, 3, 2)));
-    largest = _mm256_max_ps (largest, _mm256_shuffle_ps (largest, largest, _MM_SHUFFLE (2, 3, 0, 1)));
-
-    const auto level = _mm256_set1_ps (share * _mm256_cvtss_f32 (largest));
-    const auto near = static_cast<unsigned> (_mm256_movemask_ps (_mm256_cmp_ps (low, level, _CMP_GE_OQ)))
-                      | (static_cast<unsigned> (_mm256_movemask_ps (_mm256_cmp_ps (high, level, _CMP_GE_OQ))) << 8);
-    return std::popcount (near & mask);
-}
-
-/** markLocalMaxima for eight bins at a time from k, a multiple of eight, while
-    eight fit; returns the next bin. */
-VELQO_AVX2_FUNCTION int markLocalMaximaAvx2 (const float* values, int k, int end, float floor, std::uint64_t* bits) noexcept
+/** keepLocalMaxima for k, k + 8, ... while eight fit; returns the next bin. */
+VELQO_AVX2_FUNCTION int keepLocalMaximaAvx2 (const float* values, float* maxima, int k, int end, float floor) noexcept
 {
     const auto vFloor = _mm256_set1_ps (floor);
 
@@ -363,8 +341,7 @@ VELQO_AVX2_FUNCTION int markLocalMaximaAvx2 (const float* values, int k, int end
         const auto v = _mm256_loadu_ps (values + k);
         const auto above = _mm256_and_ps (_mm256_cmp_ps (v, _mm256_loadu_ps (values + k - 1), _CMP_GT_OQ),
                                           _mm256_cmp_ps (v, _mm256_loadu_ps (values + k + 1), _CMP_GT_OQ));
-        const auto mask = static_cast<unsigned> (_mm256_movemask_ps (_mm256_and_ps (above, _mm256_cmp_ps (v, vFloor, _CMP_GE_OQ))));
-        bits[k >> 6] |= static_cast<std::uint64_t> (mask) << (k & 63);
+        _mm256_storeu_ps (maxima + k, _mm256_and_ps (_mm256_and_ps (above, _mm256_cmp_ps (v, vFloor, _CMP_GE_OQ)), v));
     }
 
     return k;
@@ -550,46 +527,13 @@ void binPowers (const float* packed, float* powers, int first, int end) noexcept
     }
 }
 
-int countNearLargest (const float* values, unsigned mask, float share) noexcept
+void keepLocalMaxima (const float* values, float* maxima, int first, int end, float floor) noexcept
 {
-    mask &= 0xffffu;
-
-    if (mask == 0)
-        return 0;
-
-#if VELQO_KERNELS_AVX2
-    if (hasAvx2)
-        return countNearLargestAvx2 (values, mask, share);
-#endif
-
-    auto largest = 0.0f;
-    for (auto set = mask; set != 0; set &= set - 1)
-        largest = std::max (largest, values[std::countr_zero (set)]);
-
-    const auto level = share * largest;
-    int count = 0;
-    for (auto set = mask; set != 0; set &= set - 1)
-        count += values[std::countr_zero (set)] >= level ? 1 : 0;
-
-    return count;
-}
-
-void markLocalMaxima (const float* values, int first, int end, float floor, std::uint64_t* bits) noexcept
-{
-    const auto mark = [values, floor, bits] (int k) {
-        const auto v = values[k];
-        if (v > values[k - 1] && v > values[k + 1] && v >= floor)
-            bits[k >> 6] |= std::uint64_t { 1 } << (k & 63);
-    };
-
-    // Whole groups start at a multiple of their size, so that none straddles two words.
     auto k = first;
-    for (; k < end && (k & 7) != 0; ++k)
-        mark (k);
 
 #if VELQO_KERNELS_AVX2
     if (hasAvx2)
-        k = markLocalMaximaAvx2 (values, k, end, floor, bits);
+        k = keepLocalMaximaAvx2 (values, maxima, k, end, floor);
 #endif
 
 #if VELQO_KERNELS_SSE2
@@ -599,13 +543,15 @@ void markLocalMaxima (const float* values, int first, int end, float floor, std:
     {
         const auto v = _mm_loadu_ps (values + k);
         const auto above = _mm_and_ps (_mm_cmpgt_ps (v, _mm_loadu_ps (values + k - 1)), _mm_cmpgt_ps (v, _mm_loadu_ps (values + k + 1)));
-        const auto mask = static_cast<unsigned> (_mm_movemask_ps (_mm_and_ps (above, _mm_cmpge_ps (v, vFloor))));
-        bits[k >> 6] |= static_cast<std::uint64_t> (mask) << (k & 63);
+        _mm_storeu_ps (maxima + k, _mm_and_ps (_mm_and_ps (above, _mm_cmpge_ps (v, vFloor)), v));
     }
 #endif
 
     for (; k < end; ++k)
-        mark (k);
+    {
+        const auto v = values[k];
+        maxima[k] = v > values[k - 1] && v > values[k + 1] && v >= floor ? v : 0.0f;
+    }
 }
 
 void instantaneousFrequencies (const float* phases, float* previousPhases, const float* omega, const float* omegaHop,

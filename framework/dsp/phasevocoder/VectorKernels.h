@@ -2,8 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <cstdint>
-
 namespace velqo::dsp::fd::kernels
 {
 /** The per-bin and per-partial loops of the phase vocoder and its effects,
@@ -41,17 +39,10 @@ void magnitudesAndPhases (const float* packed, float* magnitudes, float* phases,
     Nyquist elements) for k = first .. end - 1. */
 void binPowers (const float* packed, float* powers, int first, int end) noexcept;
 
-/** Sets bit k % 64 of bits[k / 64] for every k in first .. end - 1 (first
-    >= 1, values[end] must exist) with values[k] above values[k - 1] and
-    values[k + 1] and at least `floor` (NaN is none); other bits are left as
-    they are. */
-void markLocalMaxima (const float* values, int first, int end, float floor, std::uint64_t* bits) noexcept;
-
-/** How many of values[0 .. 15] whose bit is set in `mask` (bit i for
-    values[i]) are at least `share` times the largest of them, all values
-    being at least 0; 0 for an empty mask. All sixteen values must be
-    readable. */
-int countNearLargest (const float* values, unsigned mask, float share) noexcept;
+/** maxima[k] = values[k] where it is above values[k - 1] and values[k + 1]
+    and at least `floor` (NaN is none), else 0, for k = first .. end - 1
+    (first >= 1, values[end] must exist). */
+void keepLocalMaxima (const float* values, float* maxima, int first, int end, float floor) noexcept;
 
 /** Instantaneous frequency of `count` bins, normalised to Nyquist and
     limited to [0, 1]: the phase advance since `previousPhases` less the

@@ -86,10 +86,7 @@ TEST (LocalMaxima, AreTheBinsAboveBothNeighboursAndTheFloor)
             const auto expected = bin >= first && bin < end && power > powerAt (packed, bin - 1) && power > powerAt (packed, bin + 1) && power >= floor;
             ASSERT_EQ (maxima.isMaximum (bin), expected) << "range " << first << " .. " << end << ", bin " << bin;
 
-            if (bin >= first && bin < end)
-            {
-                ASSERT_EQ (maxima.getPower (bin), power) << "bin " << bin;
-            }
+            ASSERT_EQ (maxima.getPower (bin), expected ? power : 0.0f) << "bin " << bin;
         }
     }
 }
@@ -144,7 +141,7 @@ TEST (LocalMaxima, OnlyTheLastSearchCounts)
     EXPECT_FALSE (maxima.isMaximum (104)) << "an empty range forgets the last";
 }
 
-TEST (VectorKernels, BinPowersAndTheNearLargestCountAreTheScalarFormulas)
+TEST (VectorKernels, BinPowersAreTheScalarFormula)
 {
     const auto packed = makeSpectrum (5u, 1.0e-4f);
 
@@ -156,30 +153,5 @@ TEST (VectorKernels, BinPowersAndTheNearLargestCountAreTheScalarFormulas)
         for (int bin = 0; bin < numBins; ++bin)
             ASSERT_EQ (powers[static_cast<size_t> (bin)], bin >= first && bin < end ? powerAt (packed, bin) : -1.0f) << "bin " << bin;
     }
-
-    std::vector<float> powers (numBins);
-    fd::kernels::binPowers (packed.data(), powers.data(), 0, numBins);
-    std::mt19937 generator (6u);
-
-    for (int trial = 0; trial < 2000; ++trial)
-    {
-        const auto start = static_cast<int> (generator() % (numBins - 16));
-        const auto mask = static_cast<unsigned> (generator()) & (trial % 3 == 0 ? 0x0101u : 0xffffu);
-        const auto* const values = powers.data() + start;
-
-        auto largest = 0.0f;
-        for (int i = 0; i < 16; ++i)
-            if ((mask >> i) & 1u)
-                largest = std::max (largest, values[i]);
-
-        int expected = 0;
-        for (int i = 0; i < 16; ++i)
-            if (((mask >> i) & 1u) && values[i] >= share * largest)
-                ++expected;
-
-        ASSERT_EQ (fd::kernels::countNearLargest (values, mask, share), expected) << "trial " << trial;
-    }
-
-    EXPECT_EQ (fd::kernels::countNearLargest (powers.data(), 0u, share), 0);
 }
 } // namespace
