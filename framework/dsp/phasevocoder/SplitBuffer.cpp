@@ -25,22 +25,4 @@ void SplitBuffer::clear() noexcept
     for (int channel = 0; channel < storage.getNumChannels(); ++channel)
         juce::FloatVectorOperations::clear (storage.getWritePointer (channel), storage.getNumSamples());
 }
-
-juce::dsp::AudioBlock<float> SplitBuffer::getPart (int part) noexcept
-{
-    jassert (juce::isPositiveAndBelow (part, numParts));
-    return { storage.getArrayOfWritePointers(),
-             static_cast<size_t> (storage.getNumChannels()),
-             static_cast<size_t> (juce::jlimit (0, juce::jmax (0, numParts - 1), part) * stride),
-             static_cast<size_t> (partLength) };
-}
-
-juce::dsp::AudioBlock<const float> SplitBuffer::getPart (int part) const noexcept
-{
-    jassert (juce::isPositiveAndBelow (part, numParts));
-    return { storage.getArrayOfReadPointers(),
-             static_cast<size_t> (storage.getNumChannels()),
-             static_cast<size_t> (juce::jlimit (0, juce::jmax (0, numParts - 1), part) * stride),
-             static_cast<size_t> (partLength) };
-}
 } // namespace velqo::dsp::fd
