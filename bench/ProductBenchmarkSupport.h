@@ -6,47 +6,87 @@
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 /** What the products' benchmarks share: the raw FFT work their figures are
     measured against, and the timing of processBlock over both. */
 namespace velqo::bench
 {
-/** The raw FFT work of one hop: one forward and one inverse transform of the
-    processing frame, and one analysis transform when the set-up has a long
-    analysis window (by resolution; one by size has none), per channel. */
+/** Room for `count` floats from an address that FFTW's plans take as they are
+    (the chain's own buffers would otherwise be copied into the transform's
+    scratch first). */
+struct AlignedFloats
+{
+    explicit AlignedFloats (int count) : storage (static_cast<size_t> (count) + 16u, 0.0f)
+    {
+        void* start = storage.data();
+        auto space = storage.size() * sizeof (float);
+        data = static_cast<float*> (std::align (64, static_cast<size_t> (count) * sizeof (float), start, space));
+    }
+
+    std::vector<float> storage;
+    float* data = nullptr;
+};
+
+/** The raw FFT work of one hop, per channel: `forwardsPerHop` forward
+    transforms and one inverse transform of the processing frame, and one
+    analysis transform of `analysisSize` when the set-up has a long analysis
+    window (0: none, as in a set-up by size). The transforms run as the
+    chain's do: out of place, on signals and spectra of ordinary levels, with
+    denormals flushed to zero. */
 struct FftFloor
 {
-    FftFloor (int frameSize, int fftSize, bool withAnalysis)
-        : analysis (fftSize), frame (frameSize),
-          analysisData (static_cast<size_t> (fftSize), 0.1f), frameData (static_cast<size_t> (frameSize), 0.1f),
-          analyses (withAnalysis)
+    FftFloor (int frameSize, int analysisSize, int forwardsPerHop = 1)
+        : analysis (analysisSize > 0 ? analysisSize : frameSize), frame (frameSize),
+          analysisInput (analysis.getSize()), analysisOutput (analysis.getSize()),
+          frameInput (frameSize), frameOutput (frameSize), spectrum (frameSize),
+          analyses (analysisSize > 0), forwards (forwardsPerHop)
     {
+        juce::Random random (3);
+        for (auto* buffer : { &analysisInput, &frameInput })
+            for (auto& value : buffer->storage)
+                value = 2.0f * random.nextFloat() - 1.0f;
+
+        frame.forward (frameInput.data, spectrum.data);
     }
 
     void hop() noexcept
     {
+        const juce::ScopedNoDenormals noDenormals;
+
         for (int channel = 0; channel < numChannels; ++channel)
         {
             if (analyses)
-                analysis.forward (analysisData.data());
-            frame.forward (frameData.data());
-            frame.inverse (frameData.data());
-            juce::FloatVectorOperations::multiply (frameData.data(), 1.0f / static_cast<float> (frameData.size()), static_cast<int> (frameData.size()));
-            juce::FloatVectorOperations::multiply (analysisData.data(), 1.0f / static_cast<float> (analysisData.size()), static_cast<int> (analysisData.size()));
+                analysis.forward (analysisInput.data, analysisOutput.data);
+            for (int i = 0; i < forwards; ++i)
+                frame.forward (frameInput.data, frameOutput.data);
+            frame.inverse (spectrum.data, frameOutput.data);
         }
     }
 
     velqo::dsp::fd::RealFFT analysis, frame;
-    std::vector<float> analysisData, frameData;
+    AlignedFloats analysisInput, analysisOutput, frameInput, frameOutput, spectrum;
     bool analyses;
+    int forwards;
 };
 
 inline double secondsOf (const std::chrono::steady_clock::duration& duration)
 {
     return std::chrono::duration<double> (duration).count();
+}
+
+/** The CPU time of the calling thread: what other processes on a loaded
+    machine take from it is not counted. */
+inline double threadCpuSeconds() noexcept
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
 }
 
 /** Sets a parameter by its plain value, as a host's automation would. */
@@ -57,21 +97,26 @@ void setPlain (Processor& processor, Which which, float plain)
     parameter.setValueNotifyingHost (parameter.getValueRangeRef().convertTo0To1 (plain));
 }
 
-/** Times a prepared processor's processBlock on makeInput's signal, block
-    by block, after warmUpSeconds of audio, then the raw FFT work of as many
-    hops. Counters: cpuPerSecond and floorPerSecond, the CPU seconds per
-    second of stereo audio of each; xFloor, the one over the other; realtime,
-    the real-time factor. */
+/** Times a prepared processor's processBlock on `input` (looped, as many
+    channels as the processor's buses take), block by block, after
+    warmUpSeconds of audio, against `floor`: after every slice of blocks the
+    floor runs the hops of that slice, so that both are measured under the
+    same conditions of the machine. Counters: cpuPerSecond and
+    floorPerSecond, the CPU seconds of the thread per second of stereo audio
+    of each; xFloor, the one over the other; realtime, the real-time factor.
+    The benchmark's own time is the chain's alone. `hopSize` is the set-up's. */
 template <typename Processor>
-void timeProcessBlock (benchmark::State& state, Processor& processor, double sampleRate, double warmUpSeconds)
+void timeProcessBlock (benchmark::State& state, Processor& processor, double sampleRate, double warmUpSeconds,
+                       const juce::AudioBuffer<float>& input, int hopSize, FftFloor& floor)
 {
-    const auto input = makeInput (sampleRate);
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    constexpr int blocksPerSlice = 16;
+    const auto channels = input.getNumChannels();
+    juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
     int position = 0;
 
     const auto next = [&] {
-        for (int channel = 0; channel < numChannels; ++channel)
+        for (int channel = 0; channel < channels; ++channel)
             buffer.copyFrom (channel, 0, input, channel, position, blockSize);
         position = (position + blockSize) % (input.getNumSamples() - blockSize);
         processor.processBlock (buffer, midi);
@@ -80,29 +125,57 @@ void timeProcessBlock (benchmark::State& state, Processor& processor, double sam
     for (int i = 0; i < static_cast<int> (warmUpSeconds * sampleRate / blockSize); ++i)
         next();
 
-    const auto started = std::chrono::steady_clock::now();
+    const auto hopsPerBlock = static_cast<double> (blockSize) / hopSize;
+    double chainSeconds = 0.0, floorSeconds = 0.0, hopsOwed = 0.0;
+    int blocksInSlice = 0;
+
+    const auto runFloor = [&] {
+        const auto started = threadCpuSeconds();
+        for (; hopsOwed >= 1.0; hopsOwed -= 1.0)
+        {
+            floor.hop();
+            benchmark::ClobberMemory();
+        }
+        floorSeconds += threadCpuSeconds() - started;
+    };
+
+    auto sliceStarted = threadCpuSeconds();
+
     for (auto _ : state)
     {
         next();
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    const auto chainSeconds = secondsOf (std::chrono::steady_clock::now() - started);
+        hopsOwed += hopsPerBlock;
 
-    const auto& setup = processor.getChain().getSetup();
-    FftFloor floor (setup.frameSize, setup.fftSize, setup.isResolutionMode);
-    const auto hops = static_cast<double> (state.iterations()) * blockSize / setup.hopSize;
-    const auto floorStarted = std::chrono::steady_clock::now();
-    for (int i = 0; i < static_cast<int> (hops); ++i)
-    {
-        floor.hop();
-        benchmark::ClobberMemory();
+        if (++blocksInSlice == blocksPerSlice)
+        {
+            chainSeconds += threadCpuSeconds() - sliceStarted;
+            state.PauseTiming();
+            runFloor();
+            state.ResumeTiming();
+            blocksInSlice = 0;
+            sliceStarted = threadCpuSeconds();
+        }
     }
-    const auto floorSeconds = secondsOf (std::chrono::steady_clock::now() - floorStarted);
+
+    chainSeconds += threadCpuSeconds() - sliceStarted;
+    runFloor();
 
     const auto audioSeconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
     state.counters["cpuPerSecond"] = chainSeconds / audioSeconds;
     state.counters["floorPerSecond"] = floorSeconds / audioSeconds;
     state.counters["xFloor"] = floorSeconds > 0.0 ? chainSeconds / floorSeconds : 0.0;
     state.counters["realtime"] = audioSeconds / chainSeconds;
+}
+
+/** timeProcessBlock on the benchmarks' stereo input against the FFT work of
+    the processor's own set-up: the processing frame forward and back and,
+    set up by resolution, the analysis frame forward. */
+template <typename Processor>
+void timeProcessBlock (benchmark::State& state, Processor& processor, double sampleRate, double warmUpSeconds)
+{
+    const auto& setup = processor.getChain().getSetup();
+    FftFloor floor (setup.frameSize, setup.isResolutionMode ? setup.fftSize : 0);
+    timeProcessBlock (state, processor, sampleRate, warmUpSeconds, makeInput (sampleRate), setup.hopSize, floor);
 }
 } // namespace velqo::bench

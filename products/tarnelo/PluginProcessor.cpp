@@ -48,7 +48,7 @@ VELQOAudioProcessor::VELQOAudioProcessor()
     curves->getSampler().setBlockProcessor ([] (juce::dsp::AudioBlock<float>& block) {
         block.multiplyBy (2.0f);
         block.subtract (1.0f);
-    });
+    }, true);
 
     const auto watchOffset = [] (utilities::NormalisedAudioParameter& parameter, std::atomic<float>& plain) {
         auto attachment = makeValueAttachment (parameter.getValueObject());

@@ -66,6 +66,12 @@ public:
         return x;
     }
 
+    /** low[c].processLowPass, then high[c].processHighPass, on every sample
+        of the two channels c, the channels side by side in vector lanes:
+        sample by sample the same values as one channel at a time. [audio thread] */
+    static void processLowThenHighPass (std::array<OnePoleFilter, 2>& low, std::array<OnePoleFilter, 2>& high,
+                                        float* left, float* right, int numSamples) noexcept;
+
     const Section& getSection (int index) const noexcept { return sections[static_cast<size_t> (index)]; }
     float getSampleRate() const noexcept { return sections[0].sampleRate; }
 

@@ -62,7 +62,7 @@ VELQOAudioProcessor::VELQOAudioProcessor()
             for (size_t i = 0; i < block.getNumSamples(); ++i)
                 values[i] = curveValueToBlurTime (juce::jlimit (0.0f, 1.0f, values[i]), maxBlurTime, false);
         }
-    });
+    }, true);
 
     getTransportState().tempoChanged = [this] { handleTempoChange(); };
     watchSettings();
@@ -382,14 +382,32 @@ void VELQOAudioProcessor::processAudio (juce::AudioBuffer<float>& mainBlock, juc
     chain.process (mainBlock, getTransportState(), effects);
 
     const auto channels = juce::jmin (static_cast<int> (lowPass.size()), getNumMainOutputChannels(), mainBlock.getNumChannels());
+    const auto numSamples = mainBlock.getNumSamples();
+
+    // The clip comes after the filters and feeds nothing back: a pass of its own.
+    if (channels == 2)
+    {
+        dsp::OnePoleFilter::processLowThenHighPass (lowPass, highPass, mainBlock.getWritePointer (0), mainBlock.getWritePointer (1), numSamples);
+    }
+    else
+    {
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            auto& low = lowPass[static_cast<size_t> (channel)];
+            auto& high = highPass[static_cast<size_t> (channel)];
+            auto* samples = mainBlock.getWritePointer (channel);
+
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = high.processHighPass (low.processLowPass (samples[i]));
+        }
+    }
+
     for (int channel = 0; channel < channels; ++channel)
     {
-        auto& low = lowPass[static_cast<size_t> (channel)];
-        auto& high = highPass[static_cast<size_t> (channel)];
         auto* samples = mainBlock.getWritePointer (channel);
 
-        for (int i = 0; i < mainBlock.getNumSamples(); ++i)
-            samples[i] = clipSoftly (high.processHighPass (low.processLowPass (samples[i])));
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = clipSoftly (samples[i]);
     }
 }
 

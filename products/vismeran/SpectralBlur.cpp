@@ -1,6 +1,7 @@
 #include "vismeran/SpectralBlur.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace velqo::dsp::fd::fx
@@ -8,6 +9,7 @@ namespace velqo::dsp::fd::fx
 namespace
 {
     constexpr int numBlurChannels = 2;
+    constexpr int wordBits = 64;
 
     void fill (std::vector<float>& buffer, float value) noexcept
     {
@@ -163,6 +165,11 @@ void SpectralBlur::prepare()
     for (auto* buffer : { &olderAmplitude, &newerAmplitude, &olderFrequency, &newerFrequency })
         buffer->assign (slots, 0.0f);
 
+    wordsPerChannel = (slotStride + wordBits - 1) / wordBits;
+    heldSlots.assign (static_cast<size_t> (numChannels * wordsPerChannel), 0);
+    touchedSlots.assign (static_cast<size_t> (wordsPerChannel), 0);
+    levels.assign (static_cast<size_t> (binStride), 0.0f);
+
     numBlurTimes = 0;
     clock.prepare();
     reset();
@@ -181,6 +188,7 @@ void SpectralBlur::reset() noexcept
     fill (olderResidual, 0.0f);
     fill (newerResidual, 0.0f);
     fill (olderAmplitude, 0.0f);
+    markHeldSlots();
 
     applyBlurTimes();
 }
@@ -192,6 +200,23 @@ void SpectralBlur::lightReset() noexcept
 
     clock.restart();
     fill (olderAmplitude, 0.0f);
+    markHeldSlots();
+}
+
+void SpectralBlur::markHeldSlots() noexcept
+{
+    // With the older amplitudes cleared, the newer ones alone hold a slot.
+    std::fill (heldSlots.begin(), heldSlots.end(), 0);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto* const amplitudes = plane (newerAmplitude, channel, slotStride);
+        auto* const words = heldWords (channel);
+
+        for (int j = 0; j < slotStride; ++j)
+            if (amplitudes[j] != 0.0f)
+                words[j / wordBits] |= std::uint64_t { 1 } << (j % wordBits);
+    }
 }
 
 void SpectralBlur::setBlurTimes (const juce::dsp::AudioBlock<const float>& times, float maxTime) noexcept
@@ -318,20 +343,49 @@ void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
 
     for (int k = 0; k < bins; ++k)
     {
-        if (! (trigger[k] > 0.0f))
-            continue;
-
-        residualOld[k] = residualNew[k];
-        residualNew[k] = residual[k];
-
-        for (int j = k * slotsPerBin, end = j + slotsPerBin; j < end; ++j)
+        if (trigger[k] > 0.0f)
         {
-            const auto held = amplitudeNew[j];
+            residualOld[k] = residualNew[k];
+            residualNew[k] = residual[k];
+        }
+    }
+
+    if (slotsPerBin < 1)
+        return;
+
+    // A slot with nothing held and no partial now stays as it is: only the
+    // held slots and the frame's partials can change.
+    auto* const held = heldWords (channel);
+    const auto used = bins * slotsPerBin;
+    const auto words = (used + wordBits - 1) / wordBits;
+    std::copy (held, held + words, touchedSlots.data());
+
+    // The slots past the bins in use stay as they are.
+    if (used % wordBits != 0)
+        touchedSlots[static_cast<size_t> (words - 1)] &= ~(~std::uint64_t { 0 } << (used % wordBits));
+
+    int numPartials = 0;
+    const auto* const partials = frame.getPartialSlots (channel, numPartials);
+
+    for (int i = 0; i < numPartials; ++i)
+        if (const auto j = partials[i]; j < used && amplitudes[j] > 0.0f)
+            touchedSlots[static_cast<size_t> (j / wordBits)] |= std::uint64_t { 1 } << (j % wordBits);
+
+    for (int word = 0; word < words; ++word)
+    {
+        for (auto set = touchedSlots[static_cast<size_t> (word)]; set != 0; set &= set - 1)
+        {
+            const auto j = word * wordBits + std::countr_zero (set);
+
+            if (! (trigger[j / slotsPerBin] > 0.0f))
+                continue;
+
             const auto current = amplitudes[j];
-            amplitudeOld[j] = held;
+            const auto previous = amplitudeNew[j];
+            amplitudeOld[j] = previous;
             amplitudeNew[j] = current;
 
-            if (held <= 0.0f)
+            if (previous <= 0.0f)
             {
                 // A new peak starts at its own frequency, without a glide.
                 if (current > 0.0f)
@@ -345,6 +399,9 @@ void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
                 if (current > 0.0f)
                     frequencyNew[j] = frequencies[j];
             }
+
+            const auto bit = std::uint64_t { 1 } << (j % wordBits);
+            held[word] = (previous != 0.0f || current != 0.0f) ? (held[word] | bit) : (held[word] & ~bit);
         }
     }
 }
@@ -382,29 +439,49 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
     // The shape's constants once per frame; only the phase differs by bin.
     const auto shaped = envelope != 0.0f;
     const auto shape = makeEnvelopeShape (envelope);
+    auto* const level = levels.data();
 
     for (int k = 0; k < bins; ++k)
     {
         const auto p = phase[k];
-        const auto level = gain * mask[k] * (shaped ? shape.at (p) : 1.0f);
+        level[k] = gain * mask[k] * (shaped ? shape.at (p) : 1.0f);
+        residual[k] = (residualFrom[k] * (1.0f - p) + residualTo[k] * p) * level[k];
+    }
 
-        residual[k] = (residualFrom[k] * (1.0f - p) + residualTo[k] * p) * level;
+    if (slotsPerBin < 1)
+        return;
 
-        if (! (mask[k] > 0.0f) || ! (level > 0.0f))
-            continue;
+    // Only held slots can sound (from or to above 0), and only in bins that are
+    // neither dry nor silenced; they are entered in ascending order.
+    const auto* const held = heldWords (channel);
+    const auto used = bins * slotsPerBin;
+    const auto words = (used + wordBits - 1) / wordBits;
 
-        for (int j = k * slotsPerBin, end = j + slotsPerBin; j < end; ++j)
+    for (int word = 0; word < words; ++word)
+    {
+        auto inUse = held[word];
+
+        if (word == words - 1 && used % wordBits != 0)
+            inUse &= ~(~std::uint64_t { 0 } << (used % wordBits));
+
+        for (auto set = inUse; set != 0; set &= set - 1)
         {
+            const auto j = word * wordBits + std::countr_zero (set);
+            const auto k = j / slotsPerBin;
+
+            if (! (mask[k] > 0.0f) || ! (level[k] > 0.0f))
+                continue;
+
             const auto a = amplitudeFrom[j];
             const auto b = amplitudeTo[j];
 
             if (a > 0.0f || b > 0.0f)
             {
-                const auto amplitude = (a + (b - a) * p) * level;
+                const auto p = phase[k];
+                const auto amplitude = (a + (b - a) * p) * level[k];
 
                 if (amplitude > 0.0f)
-                    frame.enterPeak (channel, j, amplitude,
-                                     frequencyFrom[j] + (frequencyTo[j] - frequencyFrom[j]) * p);
+                    frame.enterPeak (channel, j, amplitude, frequencyFrom[j] + (frequencyTo[j] - frequencyFrom[j]) * p);
             }
         }
     }

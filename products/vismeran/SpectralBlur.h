@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace velqo::dsp::fd::fx
@@ -195,6 +196,9 @@ private:
     void applyBlurTimes() noexcept;
     void latch (PhaseVocoder& frame, int channel) noexcept;
     void render (PhaseVocoder& frame, int channel) noexcept;
+    void markHeldSlots() noexcept;
+
+    std::uint64_t* heldWords (int channel) noexcept { return heldSlots.data() + channel * wordsPerChannel; }
 
     const SpectralProcessingSetup* setup;
     BlurClock clock;
@@ -217,5 +221,16 @@ private:
 
     // Per peak slot: the held amplitude and frequency pairs.
     std::vector<float> olderAmplitude, newerAmplitude, olderFrequency, newerFrequency;
+
+    // Per channel, one bit per slot whose older or newer amplitude is not 0:
+    // the only slots a latch or a render has anything to do with. A latch
+    // also looks at the slots of the frame's partials; it collects both in
+    // `touchedSlots`.
+    std::vector<std::uint64_t> heldSlots;
+    std::vector<std::uint64_t> touchedSlots;
+    int wordsPerChannel = 0;
+
+    // Per bin of one channel: the wet level of the frame being rendered.
+    std::vector<float> levels;
 };
 } // namespace velqo::dsp::fd::fx

@@ -25,6 +25,7 @@ void CurveSampler::prepare()
     table.clear();
     output.clear();
     sampledCurves = {};
+    outputIsCurrent = false;
 }
 
 void CurveSampler::setPositionMap (PositionMap newPositionMap)
@@ -41,6 +42,7 @@ void CurveSampler::setPositionMap (PositionMap newPositionMap)
     }
 
     sampledCurves = {};
+    outputIsCurrent = false;
 }
 
 void CurveSampler::evaluateCurve (const velqo::utilities::Curve& curve, int channel) noexcept
@@ -53,6 +55,7 @@ void CurveSampler::evaluateCurve (const velqo::utilities::Curve& curve, int chan
     if (sampled.has_value() && sameCurve (*sampled, curve))
         return;
     sampled = curve;
+    outputIsCurrent = false;
 
     auto* values = table.getWritePointer (channel);
     const auto last = curve.size() - 1;
@@ -84,12 +87,16 @@ juce::dsp::AudioBlock<float> CurveSampler::getBlock() noexcept
     if (! isPrepared())
         return {};
 
+    if (valuesOnly && outputIsCurrent)
+        return outputBlock;
+
     for (int channel = 0; channel < numChannels; ++channel)
         output.copyFrom (channel, 0, table, channel, 0, numPoints);
 
     if (blockProcessor)
         blockProcessor (outputBlock);
 
+    outputIsCurrent = true;
     return outputBlock;
 }
 } // namespace velqo::dsp

@@ -37,8 +37,16 @@ public:
         [message thread, processing stopped] */
     void prepare();
 
-    /** Set before processing starts. [message thread] */
-    void setBlockProcessor (BlockProcessor newBlockProcessor) { blockProcessor = std::move (newBlockProcessor); }
+    /** Set before processing starts. `dependsOnValuesOnly` says that its
+        result depends on the sampled values and nothing else: getBlock then
+        hands on the last result again, without copying or processing, until
+        a channel is sampled anew. [message thread] */
+    void setBlockProcessor (BlockProcessor newBlockProcessor, bool dependsOnValuesOnly = false)
+    {
+        blockProcessor = std::move (newBlockProcessor);
+        valuesOnly = dependsOnValuesOnly;
+        outputIsCurrent = false;
+    }
     /** Evaluates the map at every table position once, here. [message thread] */
     void setPositionMap (PositionMap newPositionMap);
 
@@ -48,7 +56,7 @@ public:
     void evaluateCurve (const velqo::utilities::Curve& curve, int channel) noexcept;
 
     /** The table with the block processor applied to a copy of the sampled
-        values. [audio thread] */
+        values. Callers only read it. [audio thread] */
     juce::dsp::AudioBlock<float> getBlock() noexcept;
 
     /** The sampled values as they are, before the block processor. */
@@ -64,5 +72,7 @@ private:
     juce::AudioBuffer<float> table;
     juce::AudioBuffer<float> output;
     juce::dsp::AudioBlock<float> outputBlock;
+    bool valuesOnly = false;
+    bool outputIsCurrent = false;
 };
 } // namespace velqo::dsp

@@ -32,6 +32,11 @@ const juce::dsp::LookupTableTransform<float>& CPXFilter::getGainTable() noexcept
 
 void CPXFilter::setGains (float lowDb, float highDb) noexcept
 {
+    // Most blocks bring the same gains again: the curve stands.
+    const auto same = [] (float a, float b) { return a == b || (std::isnan (a) && std::isnan (b)); };
+    if (curveIsCurrent && same (lowDb, lowGainDb) && same (highDb, highGainDb))
+        return;
+
     lowGainDb = lowDb;
     highGainDb = highDb;
     rebuildCurve();
@@ -73,6 +78,7 @@ float CPXFilter::gainAt (float x, float low, float high, float a, float b, float
 void CPXFilter::rebuildCurve() noexcept
 {
     const auto bins = static_cast<int> (gainCurveView.getNumSamples()) / 2;
+    curveIsCurrent = bins > 0;
 
     if (bins == 0)
         return;

@@ -39,7 +39,7 @@ public:
     void setNumChannels (int newNumChannels) noexcept { numChannels = juce::jmax (0, newNumChannels); }
     int getNumChannels() const noexcept { return numChannels; }
 
-    /** Stores the shelf gains in dB and rebuilds the curve. Gains beyond
+    /** Stores the shelf gains in dB and rebuilds the curve when they changed. Gains beyond
         +-maxShelfDb are clamped when the curve is built; a NaN gain counts
         as 0 dB, and 0 dB is a gain of exactly 1. [audio thread] */
     void setGains (float lowDb, float highDb) noexcept;
@@ -77,5 +77,6 @@ private:
 
     juce::AudioBuffer<float> gainCurve;
     juce::dsp::AudioBlock<float> gainCurveView;
+    bool curveIsCurrent = false;
 };
 } // namespace velqo::dsp::fd::fx

@@ -3,6 +3,8 @@
 #include "dsp/phasevocoder/VectorKernels.h"
 #include "dsp/spectral/SpectralFunctions.h"
 
+#include <memory>
+
 namespace velqo::dsp::fd
 {
 namespace
@@ -24,8 +26,14 @@ constexpr int log2Of (int value) noexcept
 } // namespace
 
 MultiResolutionSTFT::MultiResolutionSTFT()
-    : work (1, maxSize)
+    : workStorage (static_cast<size_t> (maxSize) + workAlignment / sizeof (float), 0.0f)
 {
+    // The transforms take an aligned buffer as it is; another one they would
+    // first copy into their own scratch.
+    void* start = workStorage.data();
+    auto space = workStorage.size() * sizeof (float);
+    work = static_cast<float*> (std::align (workAlignment, static_cast<size_t> (maxSize) * sizeof (float), start, space));
+
     for (int level = 0; level < numLevels; ++level)
     {
         const auto size = sizeForLevel (level);
@@ -46,7 +54,6 @@ MultiResolutionSTFT::MultiResolutionSTFT()
         synthesisWindow.applyGain (outputScale);
     }
 
-    work.clear();
 }
 
 void MultiResolutionSTFT::setNumChannels (int numInputs, int numOutputs) noexcept
@@ -68,6 +75,17 @@ int MultiResolutionSTFT::levelForSize (int size) noexcept
 
 void MultiResolutionSTFT::forward (juce::dsp::AudioBlock<float> time, juce::dsp::AudioBlock<float> spectrum, int size) noexcept
 {
+    forward (juce::dsp::AudioBlock<const float> (time), spectrum, size, &time);
+}
+
+void MultiResolutionSTFT::forward (const juce::dsp::AudioBlock<const float>& time, juce::dsp::AudioBlock<float> spectrum, int size) noexcept
+{
+    forward (time, spectrum, size, nullptr);
+}
+
+void MultiResolutionSTFT::forward (const juce::dsp::AudioBlock<const float>& time, juce::dsp::AudioBlock<float> spectrum, int size,
+                                   juce::dsp::AudioBlock<float>* windowedTime) noexcept
+{
     const auto level = levelForSize (size);
     const auto n = sizeForLevel (level);
     const auto length = static_cast<int> (time.getNumSamples());
@@ -82,20 +100,22 @@ void MultiResolutionSTFT::forward (juce::dsp::AudioBlock<float> time, juce::dsp:
 
     const auto scale = 4.0f / static_cast<float> (n / windowDivisor);
     const auto* const window = windows[static_cast<size_t> (level)].getReadPointer (0);
-    auto* const buffer = work.getWritePointer (0);
+    auto* const buffer = work;
 
     for (size_t channel = 0; channel < channels; ++channel)
     {
-        auto* const samples = time.getChannelPointer (channel);
+        const auto* const samples = time.getChannelPointer (channel);
+        auto* const writeBack = windowedTime != nullptr ? windowedTime->getChannelPointer (channel) : nullptr;
         const auto mean = meanLength > 0 ? static_cast<float> (kernels::sumInDouble (samples + meanStart, meanLength) / static_cast<double> (meanLength)) : 0.0f;
 
-        // One pass removes the mean, windows the frame in place and hands the
-        // transform its input already scaled by 4 / N: a power of two, so the
-        // spectrum is exactly the scaled spectrum of the windowed frame.
-        kernels::removeMeanAndWindow (samples, window, mean, scale, buffer, windowed);
+        // One pass removes the mean, windows the frame (in place when asked
+        // to) and hands the transform its input already scaled by 4 / N: a
+        // power of two, so the spectrum is exactly the scaled spectrum of the
+        // windowed frame.
+        kernels::removeMeanAndWindow (samples, window, mean, scale, buffer, writeBack, windowed);
 
-        if (windowed < length)
-            Vector::add (samples + windowed, -mean, length - windowed);
+        if (writeBack != nullptr && windowed < length)
+            Vector::add (writeBack + windowed, -mean, length - windowed);
 
         if (windowed < n)
             Vector::clear (buffer + windowed, n - windowed);
@@ -129,7 +149,7 @@ void MultiResolutionSTFT::inverse (const juce::dsp::AudioBlock<const float>& spe
 
     // The window times the output scale (0.25, exact), so one pass finishes the frame.
     const auto* const window = synthesisWindows[static_cast<size_t> (level)].getReadPointer (0);
-    auto* const buffer = work.getWritePointer (0);
+    auto* const buffer = work;
 
     for (size_t channel = 0; channel < channels; ++channel)
     {

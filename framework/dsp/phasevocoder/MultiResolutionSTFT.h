@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace velqo::dsp::fd
 {
@@ -50,6 +51,10 @@ public:
         [audio thread] */
     void forward (juce::dsp::AudioBlock<float> time, juce::dsp::AudioBlock<float> spectrum, int size) noexcept;
 
+    /** The same spectrum of a frame that is only read (a view of an input
+        FIFO, say): `time` stays as it is. [audio thread] */
+    void forward (const juce::dsp::AudioBlock<const float>& time, juce::dsp::AudioBlock<float> spectrum, int size) noexcept;
+
     /** One packed spectrum per output channel back to `size` samples, windowed
         and scaled by 0.25. `spectrum` is left unchanged. [audio thread] */
     void inverse (const juce::dsp::AudioBlock<const float>& spectrum, juce::dsp::AudioBlock<float> time, int size) noexcept;
@@ -62,12 +67,17 @@ public:
 private:
     static constexpr int windowDivisor = 1;
 
+    void forward (const juce::dsp::AudioBlock<const float>& time, juce::dsp::AudioBlock<float> spectrum, int size,
+                  juce::dsp::AudioBlock<float>* windowedTime) noexcept;
+
     float outputScale = 0.25f;
     int numInputChannels = 2;
     int numOutputChannels = 2;
 
     std::array<std::unique_ptr<RealFFT>, numLevels> ffts;
-    juce::AudioBuffer<float> work;
+    static constexpr size_t workAlignment = 64;
+    std::vector<float> workStorage;
+    float* work = nullptr;
     std::array<juce::AudioBuffer<float>, numLevels> windows;
     std::array<juce::AudioBuffer<float>, numLevels> synthesisWindows;
 };

@@ -146,6 +146,7 @@ void SpectralAnalysis::prepare (int newNumChannels)
     copyStride = 2 * juce::jmax (1, setup->maxFftBins);
     spectrumCopies.assign (static_cast<size_t> (2 * PhaseVocoder::numChannels * copyStride), 0.0f);
     phaseScratch.assign (static_cast<size_t> (juce::jmax (1, setup->maxFftBins)), 0.0f);
+    resolvingMaxima.prepare (setup->maxFftBins);
     previousPhasesInCopy = false;
 
     foundSlots.assign (peakRoom, 0);
@@ -223,6 +224,9 @@ int SpectralAnalysis::pickPeaks (PhaseVocoder& store, int channel, const float* 
     if (recordSlots)
         numSlots = 0;
 
+    if (resolving != nullptr)
+        findResolvingMaxima (resolving);
+
     int found = 0;
     auto k = juce::jmax (0, first);
     const auto stop = juce::jmin (end, numBins);
@@ -231,7 +235,7 @@ int SpectralAnalysis::pickPeaks (PhaseVocoder& store, int channel, const float* 
         const auto m = magnitudes[bin];
         const auto left = bin >= 1 ? magnitudes[bin - 1] : 0.0f;
         const auto right = bin + 1 < numBins ? magnitudes[bin + 1] : 0.0f;
-        return m >= threshold && m > left && m > right && (resolving == nullptr || isResolved (resolving, frequencies[bin]));
+        return m >= threshold && m > left && m > right && (resolving == nullptr || isResolved (frequencies[bin]));
     };
 
     // Bin 0 has no left neighbour.
@@ -251,7 +255,7 @@ int SpectralAnalysis::pickPeaks (PhaseVocoder& store, int channel, const float* 
                                             foundSlots.data(), foundAmplitudes.data(), foundFrequencies.data());
 
         if (resolving != nullptr)
-            numFound = keepResolvedPeaks (resolving, numFound);
+            numFound = keepResolvedPeaks (numFound);
 
         store.enterPeaks (channel, foundSlots.data(), foundAmplitudes.data(), foundFrequencies.data(), numFound);
 
@@ -273,7 +277,16 @@ int SpectralAnalysis::pickPeaks (PhaseVocoder& store, int channel, const float* 
     return found;
 }
 
-bool SpectralAnalysis::isResolved (const float* fftSpectrum, float frequency) const noexcept
+void SpectralAnalysis::findResolvingMaxima (const float* fftSpectrum) noexcept
+{
+    resolvingReachBins = resolvingReach * static_cast<float> (fftBins) / static_cast<float> (juce::jmax (1, frameBins));
+
+    // Every window isResolved asks about lies above the split less the reach.
+    const auto first = setup->fftBin1k - static_cast<int> (std::ceil (resolvingReachBins)) - 1;
+    resolvingMaxima.find (fftSpectrum, juce::jmax (1, first), fftBins - 1, threshold * threshold);
+}
+
+bool SpectralAnalysis::isResolved (float frequency) const noexcept
 {
     // The analysis frame's own search took the peaks of its bins below the
     // split: those partials are there already.
@@ -283,59 +296,29 @@ bool SpectralAnalysis::isResolved (const float* fftSpectrum, float frequency) co
 
     // The analysis frame's local maxima within the reach of the short frame's
     // merging: each power of at least a hundredth of the strongest counts.
-    const auto reach = resolvingReach * static_cast<float> (fftBins) / static_cast<float> (juce::jmax (1, frameBins));
+    const auto reach = resolvingReachBins;
     const auto low = juce::jmax (1, static_cast<int> (std::ceil (position - reach)));
     const auto high = juce::jmin (fftBins - 2, static_cast<int> (std::floor (position + reach)));
 
-    std::array<float, maxResolvingMaxima> maxima {};
-    int numMaxima = 0;
-    auto strongest = 0.0f;
-    const auto powerAt = [fftSpectrum] (int bin) {
-        const auto re = fftSpectrum[2 * bin], im = fftSpectrum[2 * bin + 1];
-        return re * re + im * im;
-    };
-
-    auto previous = powerAt (low - 1);
-    auto current = powerAt (low);
-
-    for (auto bin = low; bin <= high; ++bin)
-    {
-        const auto next = powerAt (bin + 1);
-
-        if (current > previous && current > next && current >= threshold * threshold && numMaxima < maxResolvingMaxima)
-        {
-            maxima[static_cast<size_t> (numMaxima++)] = current;
-            strongest = juce::jmax (strongest, current);
-        }
-
-        previous = current;
-        current = next;
-    }
-
-    int significant = 0;
-    for (int i = 0; i < numMaxima; ++i)
-        if (maxima[static_cast<size_t> (i)] >= resolvingShare * strongest)
-            ++significant;
-
-    return significant <= 1;
+    return resolvingMaxima.isSingle (low, high, resolvingShare, maxResolvingMaxima);
 }
 
-int SpectralAnalysis::keepResolvedPeaks (const float* fftSpectrum, int count) noexcept
+int SpectralAnalysis::keepResolvedPeaks (int count) noexcept
 {
-    int kept = 0;
+    size_t kept = 0;
 
-    for (int i = 0; i < count; ++i)
+    // Every peak is copied down and only a resolved one counted: whether a
+    // peak is resolved varies too much from peak to peak for a branch.
+    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
     {
-        if (! isResolved (fftSpectrum, foundFrequencies[static_cast<size_t> (i)]))
-            continue;
-
-        foundSlots[static_cast<size_t> (kept)] = foundSlots[static_cast<size_t> (i)];
-        foundAmplitudes[static_cast<size_t> (kept)] = foundAmplitudes[static_cast<size_t> (i)];
-        foundFrequencies[static_cast<size_t> (kept)] = foundFrequencies[static_cast<size_t> (i)];
-        ++kept;
+        const auto frequency = foundFrequencies[i];
+        foundSlots[kept] = foundSlots[i];
+        foundAmplitudes[kept] = foundAmplitudes[i];
+        foundFrequencies[kept] = frequency;
+        kept += isResolved (frequency) ? 1u : 0u;
     }
 
-    return kept;
+    return static_cast<int> (kept);
 }
 
 void SpectralAnalysis::removeStaleFramePeaks (PhaseVocoder& store) noexcept

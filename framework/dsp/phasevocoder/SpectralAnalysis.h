@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/phasevocoder/LocalMaxima.h"
 #include "dsp/phasevocoder/PhaseVocoder.h"
 #include "dsp/spectral/SpectralProcessingManager.h"
 
@@ -102,8 +103,9 @@ private:
     void computeFrequencies (const Bins& bins) const noexcept;
     int pickPeaks (PhaseVocoder& store, int channel, const float* magnitudes, const float* frequencies,
                    int numBins, int first, int end, bool recordSlots, const float* resolving) noexcept;
-    bool isResolved (const float* fftSpectrum, float frequency) const noexcept;
-    int keepResolvedPeaks (const float* fftSpectrum, int count) noexcept;
+    void findResolvingMaxima (const float* fftSpectrum) noexcept;
+    bool isResolved (float frequency) const noexcept;
+    int keepResolvedPeaks (int count) noexcept;
     bool enterPeak (PhaseVocoder& store, int channel, int* slots, int& numSlots, bool recordSlots,
                     float magnitude, float frequency, float binsFloat, float lastSlot) const noexcept;
     void removeStaleFramePeaks (PhaseVocoder& store) noexcept;
@@ -136,6 +138,11 @@ private:
     int deferredFrom = 0;
     int deferredEnd = 0;
     bool previousPhasesInCopy = false;
+
+    // The analysis frame's maxima of power above the split, for the frame's
+    // peaks to ask whether they stand for one partial or several.
+    LocalMaxima resolvingMaxima;
+    float resolvingReachBins = 0.0f;
 
     // The peaks of one search, in ascending order: slot, amplitude, frequency.
     std::vector<int> foundSlots;

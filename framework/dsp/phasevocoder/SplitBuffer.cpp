@@ -32,22 +32,4 @@ void SplitBuffer::clearParts() noexcept
         for (int part = 0; part < numParts; ++part)
             juce::FloatVectorOperations::clear (getPointer (channel, part), partLength);
 }
-
-juce::dsp::AudioBlock<float> SplitBuffer::getPart (int part) noexcept
-{
-    jassert (juce::isPositiveAndBelow (part, numParts));
-    return { storage.getArrayOfWritePointers(),
-             static_cast<size_t> (storage.getNumChannels()),
-             static_cast<size_t> (juce::jlimit (0, juce::jmax (0, numParts - 1), part) * stride),
-             static_cast<size_t> (partLength) };
-}
-
-juce::dsp::AudioBlock<const float> SplitBuffer::getPart (int part) const noexcept
-{
-    jassert (juce::isPositiveAndBelow (part, numParts));
-    return { storage.getArrayOfReadPointers(),
-             static_cast<size_t> (storage.getNumChannels()),
-             static_cast<size_t> (juce::jlimit (0, juce::jmax (0, numParts - 1), part) * stride),
-             static_cast<size_t> (partLength) };
-}
 } // namespace velqo::dsp::fd

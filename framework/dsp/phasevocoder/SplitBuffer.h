@@ -28,8 +28,15 @@ public:
     void clearParts() noexcept;
 
     /** Every channel of one part, over the current part length. [audio thread] */
-    juce::dsp::AudioBlock<float> getPart (int part) noexcept;
-    juce::dsp::AudioBlock<const float> getPart (int part) const noexcept;
+    juce::dsp::AudioBlock<float> getPart (int part) noexcept
+    {
+        return { storage.getArrayOfWritePointers(), static_cast<size_t> (storage.getNumChannels()), partOffset (part), static_cast<size_t> (partLength) };
+    }
+
+    juce::dsp::AudioBlock<const float> getPart (int part) const noexcept
+    {
+        return { storage.getArrayOfReadPointers(), static_cast<size_t> (storage.getNumChannels()), partOffset (part), static_cast<size_t> (partLength) };
+    }
 
     /** The first sample of one part of one channel. [audio thread] */
     float* getPointer (int channel, int part) noexcept { return storage.getWritePointer (channel) + part * stride; }
@@ -41,6 +48,12 @@ public:
     int getPartLength() const noexcept { return partLength; }
 
 private:
+    size_t partOffset (int part) const noexcept
+    {
+        jassert (juce::isPositiveAndBelow (part, numParts));
+        return static_cast<size_t> (juce::jlimit (0, juce::jmax (0, numParts - 1), part) * stride);
+    }
+
     juce::AudioBuffer<float> storage;
     int numParts = 0;
     int stride = 0;

@@ -315,6 +315,37 @@ VELQO_AVX2_FUNCTION int instantaneousFrequenciesAvx2 (const float* phases, float
 
     return k;
 }
+
+/** binPowers for bins k, k + 8, ... while eight fit; returns the next bin. */
+VELQO_AVX2_FUNCTION int binPowersAvx2 (const float* packed, float* powers, int k, int end) noexcept
+{
+    for (; k + 8 <= end; k += 8)
+    {
+        const auto a = _mm256_loadu_ps (packed + 2 * k);
+        const auto b = _mm256_loadu_ps (packed + 2 * k + 8);
+        const auto re = inOrder (_mm256_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)));
+        const auto im = inOrder (_mm256_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1)));
+        _mm256_storeu_ps (powers + k, _mm256_add_ps (_mm256_mul_ps (re, re), _mm256_mul_ps (im, im)));
+    }
+
+    return k;
+}
+
+/** keepLocalMaxima for k, k + 8, ... while eight fit; returns the next bin. */
+VELQO_AVX2_FUNCTION int keepLocalMaximaAvx2 (const float* values, float* maxima, int k, int end, float floor) noexcept
+{
+    const auto vFloor = _mm256_set1_ps (floor);
+
+    for (; k + 8 <= end; k += 8)
+    {
+        const auto v = _mm256_loadu_ps (values + k);
+        const auto above = _mm256_and_ps (_mm256_cmp_ps (v, _mm256_loadu_ps (values + k - 1), _CMP_GT_OQ),
+                                          _mm256_cmp_ps (v, _mm256_loadu_ps (values + k + 1), _CMP_GT_OQ));
+        _mm256_storeu_ps (maxima + k, _mm256_and_ps (_mm256_and_ps (above, _mm256_cmp_ps (v, vFloor, _CMP_GE_OQ)), v));
+    }
+
+    return k;
+}
 #endif
 } // namespace
 
@@ -466,6 +497,60 @@ void magnitudesAndPhases (const float* packed, float* magnitudes, float* phases,
 
         if (phases != nullptr)
             phases[k] = fastArctangent (im, re);
+    }
+}
+
+void binPowers (const float* packed, float* powers, int first, int end) noexcept
+{
+    auto k = first;
+
+#if VELQO_KERNELS_AVX2
+    if (hasAvx2)
+        k = binPowersAvx2 (packed, powers, k, end);
+#endif
+
+#if VELQO_KERNELS_SSE2
+    for (; k + 4 <= end; k += 4)
+    {
+        const auto a = _mm_loadu_ps (packed + 2 * k);
+        const auto b = _mm_loadu_ps (packed + 2 * k + 4);
+        const auto re = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+        const auto im = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+        _mm_storeu_ps (powers + k, _mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im)));
+    }
+#endif
+
+    for (; k < end; ++k)
+    {
+        const auto re = packed[2 * k], im = packed[2 * k + 1];
+        powers[k] = re * re + im * im;
+    }
+}
+
+void keepLocalMaxima (const float* values, float* maxima, int first, int end, float floor) noexcept
+{
+    auto k = first;
+
+#if VELQO_KERNELS_AVX2
+    if (hasAvx2)
+        k = keepLocalMaximaAvx2 (values, maxima, k, end, floor);
+#endif
+
+#if VELQO_KERNELS_SSE2
+    const auto vFloor = _mm_set1_ps (floor);
+
+    for (; k + 4 <= end; k += 4)
+    {
+        const auto v = _mm_loadu_ps (values + k);
+        const auto above = _mm_and_ps (_mm_cmpgt_ps (v, _mm_loadu_ps (values + k - 1)), _mm_cmpgt_ps (v, _mm_loadu_ps (values + k + 1)));
+        _mm_storeu_ps (maxima + k, _mm_and_ps (_mm_and_ps (above, _mm_cmpge_ps (v, vFloor)), v));
+    }
+#endif
+
+    for (; k < end; ++k)
+    {
+        const auto v = values[k];
+        maxima[k] = v > values[k - 1] && v > values[k + 1] && v >= floor ? v : 0.0f;
     }
 }
 
@@ -936,7 +1021,8 @@ VELQO_AVX2_FUNCTION double sumInDoubleAvx2 (const float* samples, int& i, int co
     return _mm_cvtsd_f64 (sum) + _mm_cvtsd_f64 (_mm_unpackhi_pd (sum, sum));
 }
 
-VELQO_AVX2_FUNCTION int removeMeanAndWindowAvx2 (float* samples, const float* window, float mean, float scale, float* scaled, int count) noexcept
+VELQO_AVX2_FUNCTION int removeMeanAndWindowAvx2 (const float* samples, const float* window, float mean, float scale, float* scaled,
+                                                 float* windowed, int count) noexcept
 {
     const auto vMean = _mm256_set1_ps (mean);
     const auto vScale = _mm256_set1_ps (scale);
@@ -945,7 +1031,10 @@ VELQO_AVX2_FUNCTION int removeMeanAndWindowAvx2 (float* samples, const float* wi
     for (; i + 8 <= count; i += 8)
     {
         const auto x = _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (samples + i), vMean), _mm256_loadu_ps (window + i));
-        _mm256_storeu_ps (samples + i, x);
+
+        if (windowed != nullptr)
+            _mm256_storeu_ps (windowed + i, x);
+
         _mm256_storeu_ps (scaled + i, _mm256_mul_ps (x, vScale));
     }
 
@@ -995,13 +1084,13 @@ double sumInDouble (const float* samples, int count) noexcept
     return total;
 }
 
-void removeMeanAndWindow (float* samples, const float* window, float mean, float scale, float* scaled, int count) noexcept
+void removeMeanAndWindow (const float* samples, const float* window, float mean, float scale, float* scaled, float* windowed, int count) noexcept
 {
     int i = 0;
 
 #if VELQO_KERNELS_AVX2
     if (hasAvx2)
-        i = removeMeanAndWindowAvx2 (samples, window, mean, scale, scaled, count);
+        i = removeMeanAndWindowAvx2 (samples, window, mean, scale, scaled, windowed, count);
 #endif
 
 #if VELQO_KERNELS_SSE2
@@ -1011,15 +1100,22 @@ void removeMeanAndWindow (float* samples, const float* window, float mean, float
     for (; i + 4 <= count; i += 4)
     {
         const auto x = _mm_mul_ps (_mm_sub_ps (_mm_loadu_ps (samples + i), vMean), _mm_loadu_ps (window + i));
-        _mm_storeu_ps (samples + i, x);
+
+        if (windowed != nullptr)
+            _mm_storeu_ps (windowed + i, x);
+
         _mm_storeu_ps (scaled + i, _mm_mul_ps (x, vScale));
     }
 #endif
 
     for (; i < count; ++i)
     {
-        samples[i] = (samples[i] - mean) * window[i];
-        scaled[i] = samples[i] * scale;
+        const auto x = (samples[i] - mean) * window[i];
+
+        if (windowed != nullptr)
+            windowed[i] = x;
+
+        scaled[i] = x * scale;
     }
 }
 

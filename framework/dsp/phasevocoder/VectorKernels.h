@@ -35,6 +35,15 @@ int findPositive (const float* values, int count, int* indices) noexcept;
     Bin 0 is left to the caller. */
 void magnitudesAndPhases (const float* packed, float* magnitudes, float* phases, int numBins) noexcept;
 
+/** powers[k] = re^2 + im^2 of bin k of a packed spectrum (bin 0: the DC and
+    Nyquist elements) for k = first .. end - 1. */
+void binPowers (const float* packed, float* powers, int first, int end) noexcept;
+
+/** maxima[k] = values[k] where it is above values[k - 1] and values[k + 1]
+    and at least `floor` (NaN is none), else 0, for k = first .. end - 1
+    (first >= 1, values[end] must exist). */
+void keepLocalMaxima (const float* values, float* maxima, int first, int end, float floor) noexcept;
+
 /** Instantaneous frequency of `count` bins, normalised to Nyquist and
     limited to [0, 1]: the phase advance since `previousPhases` less the
     bin's own advance omegaHop, wrapped into [-pi, pi], per sample plus the
@@ -86,8 +95,9 @@ void weightedGather (float* destination, const float* source, const int* lower, 
 /** The sum of `count` samples in double precision. */
 double sumInDouble (const float* samples, int count) noexcept;
 
-/** samples[i] = (samples[i] - mean) x window[i] and scaled[i] = samples[i] x scale. */
-void removeMeanAndWindow (float* samples, const float* window, float mean, float scale, float* scaled, int count) noexcept;
+/** x = (samples[i] - mean) x window[i]: scaled[i] = x x scale and, unless
+    `windowed` is null, windowed[i] = x (`windowed` may be `samples`). */
+void removeMeanAndWindow (const float* samples, const float* window, float mean, float scale, float* scaled, float* windowed, int count) noexcept;
 
 /** What a model of magnitude b[k] leaves of a bin of magnitude a[k]: 0
     where b >= a (and for NaN), else with q = b / a the blend

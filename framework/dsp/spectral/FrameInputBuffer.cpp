@@ -17,7 +17,7 @@ void FrameInputBuffer::resize (int blockSize, int newNumChannels)
     {
         const auto capacity = newNumChannels != numChannels ? needed : juce::jmax (needed, frameCapacity);
 
-        storage.setSize (newNumChannels, capacity);
+        storage.setSize (newNumChannels, 2 * capacity);
         ring = juce::dsp::AudioBlock<float> (storage);
         numChannels = newNumChannels;
         frameCapacity = capacity;
@@ -77,28 +77,30 @@ int FrameInputBuffer::push (const juce::AudioBuffer<float>& block) noexcept
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        auto* const samples = ring.getChannelPointer (static_cast<size_t> (channel));
+        const auto* const source = channel < block.getNumChannels() ? block.getReadPointer (channel) : nullptr;
+        writeRun (channel, write, source, firstRun);
 
-        if (channel < block.getNumChannels())
-        {
-            const auto* const source = block.getReadPointer (channel);
-            Vector::copy (samples + write, source, firstRun);
-
-            if (secondRun > 0)
-                Vector::copy (samples, source + firstRun, secondRun);
-        }
-        else
-        {
-            Vector::clear (samples + write, firstRun);
-
-            if (secondRun > 0)
-                Vector::clear (samples, secondRun);
-        }
+        if (secondRun > 0)
+            writeRun (channel, 0, source != nullptr ? source + firstRun : nullptr, secondRun);
     }
 
     frameWrite = wrap (write + count);
     fftWrite = wrap (fftWrite.load() + count);
     return count;
+}
+
+void FrameInputBuffer::writeRun (int channel, int position, const float* source, int count) noexcept
+{
+    // The copy one capacity on keeps every frame one contiguous run.
+    auto* const samples = ring.getChannelPointer (static_cast<size_t> (channel));
+
+    for (auto* const target : { samples + position, samples + position + frameCapacity })
+    {
+        if (source != nullptr)
+            Vector::copy (target, source, count);
+        else
+            Vector::clear (target, count);
+    }
 }
 
 int FrameInputBuffer::framesAvailable() const noexcept
@@ -158,19 +160,32 @@ void FrameInputBuffer::readFrame (juce::dsp::AudioBlock<float> destination) noex
         fftRead = alignedFftRead();
 }
 
-bool FrameInputBuffer::readFftFrame (juce::dsp::AudioBlock<float> destination) noexcept
+bool FrameInputBuffer::isFftFrameDue() const noexcept
 {
-    const auto fftSize = setup->fftSize;
-    const auto aligned = alignedFftRead();
-
     // Not before the analysis frame lies wholly after the reset point, once
     // per pass, and only when the synthesis frame it ends with is complete.
-    if (leadingFrames > 0 || fftSize <= 0 || fftRead.load() != aligned || getFrameFill() < setup->frameSize)
+    return leadingFrames == 0 && setup->fftSize > 0 && fftRead.load() == alignedFftRead() && getFrameFill() >= setup->frameSize;
+}
+
+bool FrameInputBuffer::readFftFrame (juce::dsp::AudioBlock<float> destination) noexcept
+{
+    if (! isFftFrameDue())
         return false;
 
-    copyOut (aligned, fftSize, fftSize, destination);
+    const auto aligned = alignedFftRead();
+    copyOut (aligned, setup->fftSize, setup->fftSize, destination);
     fftRead = wrap (aligned + setup->hopSize);
     return true;
+}
+
+juce::dsp::AudioBlock<const float> FrameInputBuffer::takeFftFrame() noexcept
+{
+    if (! isFftFrameDue() || setup->fftSize > frameCapacity)
+        return {};
+
+    const auto aligned = alignedFftRead();
+    fftRead = wrap (aligned + setup->hopSize);
+    return juce::dsp::AudioBlock<const float> (ring).getSubBlock (static_cast<size_t> (aligned), static_cast<size_t> (setup->fftSize));
 }
 
 int FrameInputBuffer::alignedFftRead() const noexcept

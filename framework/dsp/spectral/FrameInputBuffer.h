@@ -15,7 +15,9 @@ namespace velqo::dsp::fd
 
     One ring holds the input; two cursor pairs read it independently. Right
     after reset the ring holds fftSize samples of silence, so every input
-    sample leaves the whole chain fftSize samples later.
+    sample leaves the whole chain fftSize samples later. Every sample is kept
+    twice, one capacity apart, so that any frame can also be read in place as
+    one contiguous run.
 
     The ring takes 2 x (maxFrameSize + block size) samples per channel and
     grows (in resize only) whenever a preparation needs more. Cursors never
@@ -58,6 +60,12 @@ public:
         read in this pass. Call it before readFrame of the same pass. [audio thread] */
     bool readFftFrame (juce::dsp::AudioBlock<float> destination) noexcept;
 
+    /** readFftFrame without the copy: the analysis frame as a view of the
+        ring (one channel per FIFO channel), or an empty block where
+        readFftFrame would return false. The view holds until the next push.
+        [audio thread] */
+    juce::dsp::AudioBlock<const float> takeFftFrame() noexcept;
+
     //==============================================================================
     /** The longest block that always fits. */
     int getMaxBlockSize() const noexcept;
@@ -73,6 +81,8 @@ private:
     int fillOf (int read, int write) const noexcept;
     int wrap (int position) const noexcept;
     int alignedFftRead() const noexcept;
+    bool isFftFrameDue() const noexcept;
+    void writeRun (int channel, int position, const float* source, int count) noexcept;
     void copyOut (int from, int available, int wanted, juce::dsp::AudioBlock<float>& destination) const noexcept;
 
     const SpectralProcessingSetup* setup;

@@ -46,11 +46,15 @@ void SpectralChain::analyseNextFrame() noexcept
 {
     const auto& setup = manager.getSetup();
 
-    // The long analysis window only exists when the set-up is by resolution.
-    if (setup.isResolutionMode && input.readFftFrame (store.getFftFrame()))
+    // The long analysis window only exists when the set-up is by resolution;
+    // it is transformed where the FIFO holds it.
+    if (setup.isResolutionMode)
     {
-        stft.forward (store.getFftFrame(), store.getFftSpectrum(), setup.fftSize);
-        analysis.analyseFftFrame (store);
+        if (const auto fftFrame = input.takeFftFrame(); fftFrame.getNumSamples() > 0)
+        {
+            stft.forward (fftFrame, store.getFftSpectrum(), setup.fftSize);
+            analysis.analyseFftFrame (store);
+        }
     }
 
     input.readFrame (store.getFrame());

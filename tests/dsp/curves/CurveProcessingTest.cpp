@@ -256,6 +256,37 @@ TEST_F (CurveSamplerTest, AppliesTheBlockProcessorOnceToFreshValues)
     });
 }
 
+TEST_F (CurveSamplerTest, AProcessorOfTheValuesAloneRunsOnlyWhenTheyChange)
+{
+    // The mapping's own input (here a count) would change every block; only
+    // its promise of depending on the values alone lets its result stand.
+    for (const auto valuesOnly : { false, true })
+    {
+        SCOPED_TRACE (valuesOnly ? "values only" : "any processor");
+        int runs = 0;
+        sampler.setBlockProcessor ([&runs] (juce::dsp::AudioBlock<float>& block) { block.add (static_cast<float> (++runs)); }, valuesOnly);
+
+        const Curve low { { 0.0f, 0.25f }, { 1.0f, 0.25f } };
+        const Curve high { { 0.0f, 0.75f }, { 1.0f, 0.75f } };
+
+        withoutAllocations ([&]
+        {
+            sampler.evaluateCurve (low, 0);
+            EXPECT_FLOAT_EQ (processed (0, 10), 1.25f);
+            sampler.evaluateCurve (low, 0);
+            EXPECT_FLOAT_EQ (processed (0, 10), valuesOnly ? 1.25f : 2.25f) << "the same curve again";
+            EXPECT_EQ (runs, valuesOnly ? 1 : 2);
+
+            sampler.evaluateCurve (high, 1);
+            EXPECT_FLOAT_EQ (processed (1, 10), valuesOnly ? 2.75f : 3.75f) << "a new curve on either channel";
+            EXPECT_FLOAT_EQ (processed (0, 10), valuesOnly ? 2.25f : 4.25f);
+        });
+
+        sampler.prepare();
+        EXPECT_FLOAT_EQ (processed (0, 10), valuesOnly ? 3.0f : 5.0f) << "a preparation clears the table";
+    }
+}
+
 TEST_F (CurveSamplerTest, ACurveSampledAgainKeepsItsValuesAndAChangeOrANewMapTakesEffect)
 {
     const Curve low { { 0.0f, 0.25f }, { 1.0f, 0.25f } };

@@ -400,8 +400,9 @@ TEST (VectorKernels, SmallBlockOperations)
     kernels::addPolar (spectrum.data(), a.data(), b.data(), c.data(), 3, 37);
 
     auto samples = a;
-    std::vector<float> scaled (37);
-    kernels::removeMeanAndWindow (samples.data(), b.data(), 0.125f, 0.25f, scaled.data(), 37);
+    std::vector<float> scaled (37), scaledOnly (37);
+    kernels::removeMeanAndWindow (samples.data(), b.data(), 0.125f, 0.25f, scaled.data(), samples.data(), 37);
+    kernels::removeMeanAndWindow (a.data(), b.data(), 0.125f, 0.25f, scaledOnly.data(), nullptr, 37);
 
     auto sum = 0.0;
     for (size_t i = 0; i < 37; ++i)
@@ -413,6 +414,7 @@ TEST (VectorKernels, SmallBlockOperations)
         ASSERT_EQ (spectrum[2 * i + 1], i < 3 ? 0.5f : 0.5f + a[i] * c[i]);
         ASSERT_EQ (samples[i], (a[i] - 0.125f) * b[i]);
         ASSERT_EQ (scaled[i], samples[i] * 0.25f);
+        ASSERT_EQ (scaledOnly[i], scaled[i]) << "without writing the windowed frame back";
         sum += static_cast<double> (a[i]);
     }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -276,6 +277,181 @@ TEST_F (SpectralBlurTest, PeaksStartWithoutAGlideAndFadeAtTheirLastFrequency)
         for (int i = 0; i < count; ++i)
             listed += amplitudeOut (slots[i]) > 0.0f ? 1 : 0;
         EXPECT_EQ (listed, countPeaks (0)) << "frame " << n;
+    }
+}
+
+/** The latch and the render one slot at a time over every slot, from the
+    clock's phases and triggers of the frame: what the blur must give, value
+    for value and in the same order of entry. */
+struct EverySlotBlur
+{
+    EverySlotBlur()
+    {
+        for (auto* plane : { &olderResidual, &newerResidual })
+            plane->assign (2 * numBins, 0.0f);
+        for (auto* plane : { &olderAmplitude, &newerAmplitude, &olderFrequency, &newerFrequency })
+            plane->assign (2 * numBins * slotsPerBin, 0.0f);
+    }
+
+    struct Frame
+    {
+        std::vector<float> residual, amplitudes, frequencies;
+        std::vector<int> order;
+    };
+
+    Frame process (const Frame& in, const SpectralBlur& blur, int channel)
+    {
+        const auto* const trigger = blur.getClock().getTriggers (channel);
+        const auto* const phase = blur.getClock().getPhases (channel);
+        const auto* const mask = blur.getDryMask (channel);
+        const auto bins = static_cast<size_t> (channel * numBins);
+        const auto slots = static_cast<size_t> (channel * numBins * slotsPerBin);
+
+        for (int k = 0; k < numBins; ++k)
+        {
+            if (! (trigger[k] > 0.0f))
+                continue;
+
+            const auto b = bins + static_cast<size_t> (k);
+            olderResidual[b] = newerResidual[b];
+            newerResidual[b] = in.residual[static_cast<size_t> (k)];
+
+            for (int j = k * slotsPerBin; j < (k + 1) * slotsPerBin; ++j)
+            {
+                const auto i = slots + static_cast<size_t> (j);
+                const auto held = newerAmplitude[i], current = in.amplitudes[static_cast<size_t> (j)];
+                olderAmplitude[i] = held;
+                newerAmplitude[i] = current;
+
+                if (held <= 0.0f)
+                {
+                    if (current > 0.0f)
+                        olderFrequency[i] = newerFrequency[i] = in.frequencies[static_cast<size_t> (j)];
+                }
+                else
+                {
+                    olderFrequency[i] = newerFrequency[i];
+                    if (current > 0.0f)
+                        newerFrequency[i] = in.frequencies[static_cast<size_t> (j)];
+                }
+            }
+        }
+
+        Frame out { std::vector<float> (numBins), std::vector<float> (numBins * slotsPerBin), std::vector<float> (numBins * slotsPerBin), {} };
+        const auto forwards = blur.getDirection() || blur.getFreeze();
+        const auto& fromResidual = blur.getFreeze() ? newerResidual : (forwards ? olderResidual : newerResidual);
+        const auto& toResidual = forwards ? newerResidual : olderResidual;
+        const auto& fromAmplitude = blur.getFreeze() ? newerAmplitude : (forwards ? olderAmplitude : newerAmplitude);
+        const auto& toAmplitude = forwards ? newerAmplitude : olderAmplitude;
+        const auto& fromFrequency = blur.getFreeze() ? newerFrequency : (forwards ? olderFrequency : newerFrequency);
+        const auto& toFrequency = forwards ? newerFrequency : olderFrequency;
+
+        for (int k = 0; k < numBins; ++k)
+        {
+            const auto p = phase[k];
+            const auto b = bins + static_cast<size_t> (k);
+            const auto level = blur.getGain() * mask[k] * (blur.getEnvelope() != 0.0f ? SpectralBlur::envelopeAt (blur.getEnvelope(), p) : 1.0f);
+            out.residual[static_cast<size_t> (k)] = (fromResidual[b] * (1.0f - p) + toResidual[b] * p) * level;
+
+            if (! (mask[k] > 0.0f) || ! (level > 0.0f))
+                continue;
+
+            for (int j = k * slotsPerBin; j < (k + 1) * slotsPerBin; ++j)
+            {
+                const auto i = slots + static_cast<size_t> (j);
+                const auto a = fromAmplitude[i], c = toAmplitude[i];
+                const auto amplitude = (a + (c - a) * p) * level;
+
+                if ((a > 0.0f || c > 0.0f) && amplitude > 0.0f)
+                {
+                    out.amplitudes[static_cast<size_t> (j)] = amplitude;
+                    out.frequencies[static_cast<size_t> (j)] = fromFrequency[i] + (toFrequency[i] - fromFrequency[i]) * p;
+                    out.order.push_back (j);
+                }
+            }
+        }
+
+        return out;
+    }
+
+    std::vector<float> olderResidual, newerResidual, olderAmplitude, newerAmplitude, olderFrequency, newerFrequency;
+};
+
+TEST_F (SpectralBlurTest, LatchAndRenderAreThoseOfEverySlotInTurn)
+{
+    // Dry, held, short, long and equal blur times side by side, both channels apart.
+    for (int i = 0; i < samplerLength; ++i)
+    {
+        const auto band = i / 256;
+        times.setSample (0, i, band % 5 == 0 ? 0.0f : (band % 5 == 1 ? maxBlur : (band % 5 == 2 ? fourHops : 0.013f + 0.001f * static_cast<float> (band))));
+        times.setSample (1, i, band % 3 == 0 ? 3.0f * hopSeconds : 0.05f);
+    }
+    applyTimes();
+
+    juce::Random random (11);
+    EverySlotBlur reference;
+
+    for (int n = 0; n < 120; ++n)
+    {
+        SCOPED_TRACE ("frame " + std::to_string (n));
+        blur.setEnvelope (n < 40 ? 0.0f : (n < 80 ? 0.5f : -0.9f));
+        blur.setDirection (n % 50 < 30);
+        blur.setFreeze (n % 37 > 30);
+        blur.setGain (n == 60 ? -120.0f : -3.0f);
+
+        if (n == 90)
+            blur.lightReset();
+
+        // A few peaks that come, move and go, and a residual everywhere.
+        frame.clearPeaks();
+        std::array<EverySlotBlur::Frame, 2> in;
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            auto& f = in[static_cast<size_t> (channel)];
+            f.residual.resize (numBins);
+            f.amplitudes.assign (numBins * slotsPerBin, 0.0f);
+            f.frequencies.assign (numBins * slotsPerBin, 0.0f);
+
+            for (int k = 0; k < numBins; ++k)
+                frame.getResidual().setSample (channel, k, f.residual[static_cast<size_t> (k)] = random.nextFloat());
+
+            for (int peak = 0; peak < 40; ++peak)
+            {
+                const auto slot = (peak * 97 + (n / 3) * (channel + 1) * 13 + random.nextInt (3)) % (numBins * slotsPerBin);
+                if (random.nextInt (4) == 0)
+                    continue;
+
+                const auto amplitude = 0.1f + random.nextFloat(), frequency = random.nextFloat();
+                frame.enterPeak (channel, slot, amplitude, frequency);
+                f.amplitudes[static_cast<size_t> (slot)] = amplitude;
+                f.frequencies[static_cast<size_t> (slot)] = frequency;
+            }
+        }
+
+        process();
+
+        // The light reset cleared the older amplitudes of both channels.
+        if (n == 90)
+            std::fill (reference.olderAmplitude.begin(), reference.olderAmplitude.end(), 0.0f);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto expected = reference.process (in[static_cast<size_t> (channel)], blur, channel);
+
+            for (int k = 0; k < numBins; ++k)
+                ASSERT_EQ (residualOut (k, channel), expected.residual[static_cast<size_t> (k)]) << "channel " << channel << " bin " << k;
+
+            for (int j = 0; j < numBins * slotsPerBin; ++j)
+            {
+                ASSERT_EQ (amplitudeOut (j, channel), expected.amplitudes[static_cast<size_t> (j)]) << "channel " << channel << " slot " << j;
+                ASSERT_EQ (frequencyOut (j, channel), expected.frequencies[static_cast<size_t> (j)]) << "channel " << channel << " slot " << j;
+            }
+
+            int count = 0;
+            const auto* const slots = frame.getPartialSlots (channel, count);
+            ASSERT_EQ (std::vector<int> (slots, slots + count), expected.order) << "channel " << channel << ": the order of entry";
+        }
     }
 }
 
