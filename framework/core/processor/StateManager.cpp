@@ -12,6 +12,7 @@
 #include "dsp/modulation/ModulationState.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -90,6 +91,26 @@ namespace
 
         const auto layout = readInt (configuration, velqo::version, -1);
         return layout >= 0 && layout <= newestConfigurationVersion;
+    }
+
+    /** Whether the text holds "<!DOCTYPE" or "<!ENTITY", in any case. A scan
+        of the bytes for "<!" first: the factory presets of a product are read
+        at every construction, and a case-blind search through a whole
+        document cost more than parsing it. */
+    bool declaresEntities (const char* text, size_t size)
+    {
+        const auto startsWithWord = [] (std::string_view rest, std::string_view word) {
+            return rest.size() >= word.size()
+                   && std::equal (word.begin(), word.end(), rest.begin(),
+                                  [] (char a, char b) { return a == static_cast<char> (std::toupper (static_cast<unsigned char> (b))); });
+        };
+
+        const std::string_view all (text, size);
+        for (auto at = all.find ("<!"); at != std::string_view::npos; at = all.find ("<!", at + 2))
+            if (const auto rest = all.substr (at + 2); startsWithWord (rest, "DOCTYPE") || startsWithWord (rest, "ENTITY"))
+                return true;
+
+        return false;
     }
 
     /** Whether elements nest deeper than the limit. Tags are told from text by
@@ -254,13 +275,11 @@ std::unique_ptr<juce::XmlElement> parseXmlText (const void* data, int sizeInByte
     if (length == 0 || ! juce::CharPointer_UTF8::isValidString (bytes, length) || nestsTooDeeply (bytes, static_cast<size_t> (length)))
         return nullptr;
 
-    const auto text = juce::String::fromUTF8 (bytes, length);
-
     // JUCE's parser expands inline entities without any limit.
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+    if (declaresEntities (bytes, static_cast<size_t> (length)))
         return nullptr;
 
-    return juce::XmlDocument::parse (text);
+    return juce::XmlDocument::parse (juce::String::fromUTF8 (bytes, length));
 }
 
 //==============================================================================
