@@ -1,10 +1,13 @@
 #pragma once
 
 #include "BenchmarkInput.h"
+#include "core/processor/VELQOAudioProcessorBase.h"
 #include "dsp/fft/RealFFT.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <chrono>
 #include <cmath>
@@ -104,5 +107,22 @@ void timeProcessBlock (benchmark::State& state, Processor& processor, double sam
     state.counters["floorPerSecond"] = floorSeconds / audioSeconds;
     state.counters["xFloor"] = floorSeconds > 0.0 ? chainSeconds / floorSeconds : 0.0;
     state.counters["realtime"] = audioSeconds / chainSeconds;
+}
+/** A host's cost of one instance: the product's constructor as the plug-in
+    client calls it (`create`), which also parses, upgrades and lists every
+    factory preset. Counter: presets, what the preset library lists
+    (Default included). */
+template <typename Create>
+void timeConstruction (benchmark::State& state, Create&& create)
+{
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioProcessor> processor (create());
+        benchmark::DoNotOptimize (processor.get());
+    }
+
+    std::unique_ptr<juce::AudioProcessor> processor (create());
+    if (auto* product = dynamic_cast<VELQOAudioProcessorBase*> (processor.get()))
+        state.counters["presets"] = static_cast<double> (product->getStateManager().getPresets().size());
 }
 } // namespace velqo::bench

@@ -107,3 +107,11 @@ void fftFloorStereoWithSideChain (benchmark::State& state)
 
 BENCHMARK (ferruskStereoWithSideChain)->Unit (benchmark::kMicrosecond);
 BENCHMARK (fftFloorStereoWithSideChain)->Unit (benchmark::kMicrosecond);
+
+/** The constructor with the whole factory set. */
+void ferruskConstructor (benchmark::State& state)
+{
+    velqo::bench::timeConstruction (state, [] { return createPluginFilter(); });
+}
+
+BENCHMARK (ferruskConstructor)->Unit (benchmark::kMillisecond);
