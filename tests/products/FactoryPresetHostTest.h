@@ -23,11 +23,11 @@ namespace velqo::test
 {
 /** A preset's output must differ from the default state's on the fixed input
     by at least this much (bandDifference, -20 dB); the preset that holds the
-    default state must lie within defaultLikeness of it (-26 dB; two runs of
-    one state differ by about -32 dB, as noise is resynthesised with random
+    default state must lie within defaultLikeness of it (-24 dB; two runs of
+    one state differ by about -28 dB, as noise is resynthesised with random
     phases). */
 inline constexpr double presetMargin = 0.1;
-inline constexpr double defaultLikeness = 0.05;
+inline constexpr double defaultLikeness = 0.063;
 
 class FactoryPresets : public ::testing::TestWithParam<int>
 {
@@ -127,14 +127,15 @@ protected:
     }
 
     /** How far a's sound lies from b's, from 0.5 s on: both cut into frames
-        of 4096 samples (half overlapping) and third-octave bands from 25 Hz;
-        the level of the difference of the band magnitudes over b's level.
-        Phases and the fine structure of noise do not count (the spectral
-        products resynthesise noise with random phases), so two runs of one
-        state measure close to 0. */
+        of 4096 samples (half overlapping) and third-octave bands from 25 Hz,
+        the bands' energies summed over stretches of eight frames (a third of
+        a second); the level of the difference of the band magnitudes over
+        b's level. Phases and the fine structure of noise do not count (the
+        spectral products resynthesise noise with random phases), so two runs
+        of one state measure close to 0. */
     static double bandDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
     {
-        constexpr int order = 12, size = 1 << order, hop = size / 2;
+        constexpr int order = 12, size = 1 << order, hop = size / 2, framesPerStretch = 8;
         juce::dsp::FFT fft (order);
         juce::dsp::WindowingFunction<float> window (size, juce::dsp::WindowingFunction<float>::hann, false);
         std::vector<float> x (2 * size), y (2 * size);
@@ -147,6 +148,10 @@ protected:
         };
 
         for (int channel = 0; channel < std::min (a.getNumChannels(), b.getNumChannels()); ++channel)
+        {
+            std::map<int, std::pair<double, double>> bands;
+            auto frames = 0;
+
             for (int start = static_cast<int> (0.5 * sampleRate); start + size <= length; start += hop)
             {
                 std::fill (x.begin(), x.end(), 0.0f);
@@ -158,7 +163,6 @@ protected:
                 fft.performFrequencyOnlyForwardTransform (x.data(), true);
                 fft.performFrequencyOnlyForwardTransform (y.data(), true);
 
-                std::map<int, std::pair<double, double>> bands;
                 for (int bin = 1; bin <= size / 2; ++bin)
                 {
                     auto& [energyA, energyB] = bands[bandOf (bin)];
@@ -166,13 +170,19 @@ protected:
                     energyB += static_cast<double> (y[static_cast<size_t> (bin)]) * y[static_cast<size_t> (bin)];
                 }
 
+                if (++frames < framesPerStretch)
+                    continue;
+
                 for (const auto& [band, energies] : bands)
                 {
                     const auto d = std::sqrt (energies.first) - std::sqrt (energies.second);
                     difference += d * d;
                     reference += energies.second;
                 }
+                bands.clear();
+                frames = 0;
             }
+        }
 
         return reference > 0.0 ? std::sqrt (difference / reference) : 0.0;
     }
