@@ -108,10 +108,11 @@ void timeProcessBlock (benchmark::State& state, Processor& processor, double sam
     state.counters["xFloor"] = floorSeconds > 0.0 ? chainSeconds / floorSeconds : 0.0;
     state.counters["realtime"] = audioSeconds / chainSeconds;
 }
+
 /** A host's cost of one instance: the product's constructor as the plug-in
     client calls it (`create`), which also parses, upgrades and lists every
-    factory preset. Counter: presets, what the preset library lists
-    (Default included). */
+    factory preset; the instance's destruction is not timed. Counter:
+    presets, what the preset library lists (Default included). */
 template <typename Create>
 void timeConstruction (benchmark::State& state, Create&& create)
 {
@@ -119,6 +120,10 @@ void timeConstruction (benchmark::State& state, Create&& create)
     {
         std::unique_ptr<juce::AudioProcessor> processor (create());
         benchmark::DoNotOptimize (processor.get());
+
+        state.PauseTiming();
+        processor.reset();
+        state.ResumeTiming();
     }
 
     std::unique_ptr<juce::AudioProcessor> processor (create());
