@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <set>
 
 namespace velqo::test
@@ -124,6 +125,22 @@ protected:
             for (int channel = 0; channel < 2; ++channel)
                 tone.setSample (channel, i, 0.3f * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate)));
         return tone;
+    }
+
+    /** The largest mean of a channel over the last second. */
+    static double largestOffset (const juce::AudioBuffer<float>& audio)
+    {
+        const auto from = std::max (0, audio.getNumSamples() - static_cast<int> (sampleRate));
+        auto largest = 0.0;
+
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        {
+            const auto* samples = audio.getReadPointer (channel);
+            const auto sum = std::accumulate (samples + from, samples + audio.getNumSamples(), 0.0);
+            largest = std::max (largest, std::abs (sum) / std::max (1, audio.getNumSamples() - from));
+        }
+
+        return largest;
     }
 
     /** How far a's sound lies from b's, from 0.5 s on: both cut into frames
@@ -263,6 +280,7 @@ TEST_P (FactoryPresets, LoadsAsItsRowSurvivesRoundTripsAndSoundsOfItsOwn)
     const auto heard = listen (*plugin);
     const auto standard = listen (*reference);
     ASSERT_TRUE (isFinite (heard));
+    EXPECT_LT (largestOffset (heard), 0.02) << "a constant offset in the output (the output stage clips a NaN to +-1)";
     const auto difference = bandDifference (heard, standard);
 
     if (row.name == product.atDefault)
