@@ -1,7 +1,8 @@
 // Plays the fixed input through every factory preset of a built bundle and
 // draws what comes out as spectrograms, one image per preset and contact
-// sheets of ten beside the dry input and the default state:
-//     velqo_preset_spectrograms <bundle> <table> <output folder> [--side-chain]
+// sheets of ten beside the dry input and the default state, and with --wav
+// the output as a sound file beside each image, for listening:
+//     velqo_preset_spectrograms <bundle> <table> <output folder> [--side-chain] [--wav]
 // The parameter locks are switched off (in a settings file of a temporary
 // application-data folder), so that a preset's levels and algorithm apply.
 
@@ -9,6 +10,8 @@
 #include "presets/PresetHosting.h"
 #include "presets/PresetTable.h"
 #include "presets/Spectrogram.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +45,7 @@ int main (int argc, char** argv)
 {
     if (argc < 4)
     {
-        std::fprintf (stderr, "usage: %s <bundle> <table> <output folder> [--side-chain]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <bundle> <table> <output folder> [--side-chain] [--wav]\n", argv[0]);
         return 2;
     }
 
@@ -54,7 +57,11 @@ int main (int argc, char** argv)
         bundleFile = bundleFile.getParentDirectory().getParentDirectory().getParentDirectory();
     const auto bundle = bundleFile.getFullPathName();
     const auto output = here.getChildFile (argv[3]);
-    const auto withSideChain = argc > 4 && juce::String (argv[4]) == "--side-chain";
+    juce::StringArray flags;
+    for (int i = 4; i < argc; ++i)
+        flags.add (argv[i]);
+    const auto withSideChain = flags.contains ("--side-chain");
+    const auto withSound = flags.contains ("--wav");
     const auto base = juce::File::createTempFile ("velqo-spectrograms");
 
     try
@@ -96,11 +103,24 @@ int main (int argc, char** argv)
                 throw std::runtime_error (("could not write " + file.getFullPathName()).toStdString());
         };
 
+        const auto writeSound = [] (const juce::AudioBuffer<float>& audio, const juce::File& file) {
+            file.deleteFile();
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (new juce::FileOutputStream (file), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), 24, {}, 0));
+            if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+                throw std::runtime_error (("could not write " + file.getFullPathName()).toStdString());
+        };
+
         for (size_t index = 0; index < table.presets.size(); ++index)
         {
             const auto& row = table.presets[index];
-            const auto image = drawOutput (render (row.category.name + " | " + row.name));
-            writeImage (image, output.getChildFile (makeDocumentFileName (static_cast<int> (index), row.name).replace (".xml", ".png")));
+            const auto audio = render (row.category.name + " | " + row.name);
+            const auto image = drawOutput (audio);
+            const auto file = output.getChildFile (makeDocumentFileName (static_cast<int> (index), row.name)).withFileExtension ("png");
+            writeImage (image, file);
+            if (withSound)
+                writeSound (audio, file.withFileExtension ("wav"));
             sheet.emplace_back (juce::String (index) + " " + row.name, image);
 
             if (sheet.size() == presetsPerSheet + std::size (references) || index + 1 == table.presets.size())
