@@ -1,10 +1,13 @@
 #pragma once
 
 #include "BenchmarkInput.h"
+#include "core/processor/VELQOAudioProcessorBase.h"
 #include "dsp/fft/RealFFT.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <time.h>
 
@@ -177,5 +180,25 @@ void timeProcessBlock (benchmark::State& state, Processor& processor, double sam
     const auto& setup = processor.getChain().getSetup();
     FftFloor floor (setup.frameSize, setup.isResolutionMode ? setup.fftSize : 0);
     timeProcessBlock (state, processor, sampleRate, warmUpSeconds, makeInput (sampleRate), setup.hopSize, floor);
+/** A host's cost of one instance: the product's constructor as the plug-in
+    client calls it (`create`), which also parses, upgrades and lists every
+    factory preset; the instance's destruction is not timed. Counter:
+    presets, what the preset library lists (Default included). */
+template <typename Create>
+void timeConstruction (benchmark::State& state, Create&& create)
+{
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioProcessor> processor (create());
+        benchmark::DoNotOptimize (processor.get());
+
+        state.PauseTiming();
+        processor.reset();
+        state.ResumeTiming();
+    }
+
+    std::unique_ptr<juce::AudioProcessor> processor (create());
+    if (auto* product = dynamic_cast<VELQOAudioProcessorBase*> (processor.get()))
+        state.counters["presets"] = static_cast<double> (product->getStateManager().getPresets().size());
 }
 } // namespace velqo::bench

@@ -75,3 +75,11 @@ void ferruskStereoWithSideChain (benchmark::State& state)
 } // namespace
 
 BENCHMARK (ferruskStereoWithSideChain)->Unit (benchmark::kMicrosecond);
+
+/** The constructor with the whole factory set. */
+void ferruskConstructor (benchmark::State& state)
+{
+    velqo::bench::timeConstruction (state, [] { return createPluginFilter(); });
+}
+
+BENCHMARK (ferruskConstructor)->Unit (benchmark::kMillisecond);

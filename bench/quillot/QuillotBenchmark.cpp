@@ -114,4 +114,11 @@ BENCHMARK (quillotMemoryPerInstance)
     ->ArgsProduct ({ { 44100, 48000, 96000 }, { 5, 20 } })
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
+/** The constructor with the whole factory set. */
+void quillotConstructor (benchmark::State& state)
+{
+    timeConstruction (state, [] { return createPluginFilter(); });
+}
+
+BENCHMARK (quillotConstructor)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -84,4 +84,11 @@ void rubberBandPitchShift (benchmark::State& state)
 
 BENCHMARK (rubberBandPitchShift)->ArgName ("engine")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 #endif
+/** The constructor with the whole factory set. */
+void tarneloConstructor (benchmark::State& state)
+{
+    timeConstruction (state, [] { return createPluginFilter(); });
+}
+
+BENCHMARK (tarneloConstructor)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -44,4 +44,11 @@ void vismeranProcessBlock (benchmark::State& state)
 }
 
 BENCHMARK (vismeranProcessBlock)->ArgName ("lush")->DenseRange (0, 1)->Unit (benchmark::kMicrosecond);
+/** The constructor with the whole factory set. */
+void vismeranConstructor (benchmark::State& state)
+{
+    timeConstruction (state, [] { return createPluginFilter(); });
+}
+
+BENCHMARK (vismeranConstructor)->Unit (benchmark::kMillisecond);
 } // namespace

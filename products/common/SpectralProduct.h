@@ -5,6 +5,7 @@
 #include "common/ProductIdentity.h"
 #include "common/parameters/CommonParameters.h"
 #include "common/parameters/ParameterAccessor.h"
+#include "common/presets/FactoryPresets.h"
 #include "core/processor/VELQOAudioProcessorBase.h"
 
 namespace velqo::products
@@ -12,7 +13,8 @@ namespace velqo::products
 /** What the spectral products' processors have in common: the base over the
     product's own parameter enumeration with the common tail's 8 modulation
     slots, typed access to those parameters, a wet path of at most 8192
-    samples of latency, no memory a host may reclaim and the generic editor. */
+    samples of latency, no memory a host may reclaim, the generic editor and
+    the product's embedded factory presets. */
 template <typename Enum>
 class SpectralProduct : public VELQOAudioProcessorBase,
                         protected utilities::ParameterAccessor<Enum>
@@ -43,6 +45,7 @@ public:
     bool hasReleasableMemory() override { return false; }
     bool releaseMemory() override { return false; }
     int getWetLatencySamples() override { return 8192; }
+    void getFactoryPresets (std::vector<std::pair<const void*, size_t>>& presets) override { appendFactoryPresets (presets); }
 
     using utilities::ParameterAccessor<Enum>::getParameter;
 };

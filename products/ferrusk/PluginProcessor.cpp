@@ -95,6 +95,7 @@ VELQOAudioProcessor::VELQOAudioProcessor()
                                   CurveBoard_Position_X, CurveBoard_Position_Y })
         parameters.setRandomisable (velqo::getParameterID (parameter), true);
 
+    curveFollower = std::make_unique<products::CurveBoardFollower> (getAudioParameterValueTree().getState(), *curves);
     getStateManager().clearUndoHistory();
 }
 

@@ -9,6 +9,7 @@
 #include "dsp/spectral/OverlapAddBuffer.h"
 #include "dsp/spectral/SpectralProcessingManager.h"
 #include "common/SpectralProduct.h"
+#include "common/spectral/CurveBoardFollower.h"
 #include "common/spectral/SpectralCurves.h"
 
 #include <atomic>
@@ -82,6 +83,7 @@ private:
     bool swapInputs = false;
 
     std::unique_ptr<velqo::products::SpectralCurves> curves;
+    std::unique_ptr<velqo::products::CurveBoardFollower> curveFollower;
 
     std::atomic<float> latencyMs { 0.0f }, hopMs { 0.0f };
     std::atomic<bool> monitorInput { false }, monitorSidechain { false };

@@ -63,6 +63,7 @@ VELQOAudioProcessor::VELQOAudioProcessor()
     for (const auto parameter : { InvertCurve, ShiftCurve, SkewCurve, CurveBoard_Position_X, CurveBoard_Position_Y })
         parameters.setRandomisable (velqo::getParameterID (parameter), true);
 
+    curveFollower = std::make_unique<products::CurveBoardFollower> (getAudioParameterValueTree().getState(), *curves);
     getStateManager().clearUndoHistory();
 }
 

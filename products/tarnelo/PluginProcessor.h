@@ -7,6 +7,7 @@
 #include "common/SpectralProduct.h"
 #include "common/spectral/ResolutionMute.h"
 #include "common/spectral/SpectralChain.h"
+#include "common/spectral/CurveBoardFollower.h"
 #include "common/spectral/SpectralCurves.h"
 
 #include <array>
@@ -65,6 +66,7 @@ private:
     std::atomic<float> pitchOffset { 0.0f }, frequencyOffset { 0.0f };
 
     std::unique_ptr<velqo::products::SpectralCurves> curves;
+    std::unique_ptr<velqo::products::CurveBoardFollower> curveFollower;
     velqo::products::ResolutionMute mute;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VELQOAudioProcessor)

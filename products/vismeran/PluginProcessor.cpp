@@ -71,6 +71,8 @@ VELQOAudioProcessor::VELQOAudioProcessor()
                                   CurveBoard_Position_Y, Envelope, PitchShift })
         parameters.setRandomisable (velqo::getParameterID (parameter), true);
 
+    curveFollower = std::make_unique<products::CurveBoardFollower> (getAudioParameterValueTree().getState(), *curves,
+                                                                     [this] (float stored) { return storedToCurveValue (stored); });
     getStateManager().clearUndoHistory();
 }
 

@@ -5,6 +5,7 @@
 #include "common/SpectralProduct.h"
 #include "common/spectral/ResolutionMute.h"
 #include "common/spectral/SpectralChain.h"
+#include "common/spectral/CurveBoardFollower.h"
 #include "common/spectral/SpectralCurves.h"
 #include "common/tempo/TempoGrid.h"
 #include "core/processor/OutputLimiter.h"
@@ -129,6 +130,7 @@ private:
 
     std::atomic<bool> gridChanged { false };
     std::unique_ptr<velqo::products::SpectralCurves> curves;
+    std::unique_ptr<velqo::products::CurveBoardFollower> curveFollower;
 
     // Audio side: the tempo grid, its lengths in seconds and the grid values
     // last handed to the curves.

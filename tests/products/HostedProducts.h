@@ -12,6 +12,7 @@ struct HostedProduct
     const char* name;
     const char* binary;
     bool midi;
+    int factoryPresets;   ///< built-in programs after "Default" (Umbrax: its templates, which replace it)
 
     /** The .vst3 bundle holding the binary (Name.vst3/Contents/<arch>/Name.so). */
     juce::String getBundle() const { return bundleOfBinary (binary); }
@@ -20,11 +21,11 @@ struct HostedProduct
 inline std::ostream& operator<< (std::ostream& stream, const HostedProduct& product) { return stream << product.name; }
 
 inline const HostedProduct hostedProducts[] = {
-    { "Tarnelo", VELQO_BINARY_TARNELO, false },
-    { "Vismeran", VELQO_BINARY_VISMERAN, false },
-    { "Quillot", VELQO_BINARY_QUILLOT, false },
-    { "Ferrusk", VELQO_BINARY_FERRUSK, false },
-    { "Umbrax", VELQO_BINARY_UMBRAX, true },
+    { "Tarnelo", VELQO_BINARY_TARNELO, false, 64 },
+    { "Vismeran", VELQO_BINARY_VISMERAN, false, 55 },
+    { "Quillot", VELQO_BINARY_QUILLOT, false, 53 },
+    { "Ferrusk", VELQO_BINARY_FERRUSK, false, 15 },
+    { "Umbrax", VELQO_BINARY_UMBRAX, true, 6 },
 };
 
 /** The product's folder in the application-data base that the test main set;

@@ -427,28 +427,30 @@ TEST_P (ProductHostTest, ThePresetsAreTheHostsPrograms)
     auto listing = velqo::test::loadVst3 (GetParam().getBundle(), sampleRate, blockSize);
     ASSERT_NE (listing, nullptr);
 
-    // The built-in programs come first: the framework's Default, or in Umbrax
-    // its six templates, which replace it.
-    const std::vector<std::pair<juce::String, juce::String>> builtIns =
-        juce::String (GetParam().name) == "Umbrax"
-            ? std::vector<std::pair<juce::String, juce::String>> { { "LennarDigital | Sylenth1", "Sylenth1" },
-                                                                   { "MOOG | Minitaur", "Minitaur" },
-                                                                   { "Templates | Blank", "Blank" },
-                                                                   { "Templates | Standard MIDI", "Standard MIDI" },
-                                                                   { "Templates | Umbraxphonic", "Umbraxphonic" },
-                                                                   { "Yamaha | Reface CS", "Reface CS" } }
-            : std::vector<std::pair<juce::String, juce::String>> { { "Default", "Default" } };
-    const auto calm = static_cast<int> (builtIns.size());
+    // The built-in programs come first: the framework's Default and the
+    // product's factory presets, or in Umbrax its six templates, which replace
+    // Default. The user's presets follow them.
+    const auto umbrax = juce::String (GetParam().name) == "Umbrax";
+    const std::vector<std::pair<juce::String, juce::String>> firstBuiltIns =
+        umbrax ? std::vector<std::pair<juce::String, juce::String>> { { "LennarDigital | Sylenth1", "Sylenth1" },
+                                                                      { "MOOG | Minitaur", "Minitaur" },
+                                                                      { "Templates | Blank", "Blank" },
+                                                                      { "Templates | Standard MIDI", "Standard MIDI" },
+                                                                      { "Templates | Umbraxphonic", "Umbraxphonic" },
+                                                                      { "Yamaha | Reface CS", "Reface CS" } }
+               : std::vector<std::pair<juce::String, juce::String>> { { "Default", "Default" } };
+    const auto calm = GetParam().factoryPresets + (umbrax ? 0 : 1);
     const auto deep = calm + 1;
 
-    // The built-ins and the two presets, with room for more.
-    EXPECT_EQ (listing->getNumPrograms(), 128);
-    for (size_t i = 0; i < builtIns.size(); ++i)
-        EXPECT_EQ (listing->getProgramName (static_cast<int> (i)), builtIns[i].first);
+    // The built-ins and the two presets, with room for 63 more, rounded up to a power of two.
+    const auto programs = listing->getNumPrograms();
+    EXPECT_TRUE (juce::isPowerOfTwo (programs) && programs > deep + 63 && programs / 2 <= deep + 63) << programs;
+    for (size_t i = 0; i < firstBuiltIns.size(); ++i)
+        EXPECT_EQ (listing->getProgramName (static_cast<int> (i)), firstBuiltIns[i].first);
     EXPECT_EQ (listing->getProgramName (calm), "Calm");
     EXPECT_EQ (listing->getProgramName (deep), "Bass | Deep");
     EXPECT_EQ (listing->getProgramName (deep + 1), "Empty");
-    EXPECT_EQ (listing->getProgramName (127), "Empty");
+    EXPECT_EQ (listing->getProgramName (programs - 1), "Empty");
 
     const auto activePatch = [&listing] {
         juce::MemoryBlock state;
@@ -468,7 +470,7 @@ TEST_P (ProductHostTest, ThePresetsAreTheHostsPrograms)
     // Past the list: the first entry.
     listing->setCurrentProgram (deep);
     listing->setCurrentProgram (100);
-    EXPECT_EQ (activePatch(), (std::pair<juce::String, double> { builtIns.front().second, 0.0 }));
+    EXPECT_EQ (activePatch(), (std::pair<juce::String, double> { firstBuiltIns.front().second, 0.0 }));
 }
 
 INSTANTIATE_TEST_SUITE_P (Products, ProductHostTest, ::testing::ValuesIn (products),

@@ -1128,7 +1128,8 @@ void residualMagnitudes (float* destination, const float* a, const float* b, int
 
     for (; k + 4 <= count; k += 4)
     {
-        const auto x = _mm_loadu_ps (a + k), y = _mm_loadu_ps (b + k);
+        // maxps gives its second operand for NaN, so a NaN model stays NaN.
+        const auto x = _mm_loadu_ps (a + k), y = _mm_max_ps (_mm_setzero_ps(), _mm_loadu_ps (b + k));
         const auto above = _mm_cmpgt_ps (x, y);
         // Lanes with x <= y (or NaN) are masked out below; x of 1 keeps them finite.
         const auto safeX = _mm_or_ps (_mm_and_ps (above, x), _mm_andnot_ps (above, one));
@@ -1142,7 +1143,7 @@ void residualMagnitudes (float* destination, const float* a, const float* b, int
 
     for (; k < count; ++k)
     {
-        const auto x = a[k], y = b[k];
+        const auto x = a[k], y = b[k] < 0.0f ? 0.0f : b[k];
 
         if (! (x > y))
         {

@@ -104,6 +104,7 @@ void removeMeanAndWindow (const float* samples, const float* window, float mean,
     (a - b) q + sqrt (a^2 - b^2) (1 - q). A bin the model explains nearly
     whole keeps the difference of magnitudes, so a partial gets no noise
     around it; one it explains little keeps what is left of its power, so
-    content the model misses keeps its level. */
+    content the model misses keeps its level. A model below 0 (the DC bin
+    holds its signed real part) counts as 0, so that a = 0 divides nothing. */
 void residualMagnitudes (float* destination, const float* a, const float* b, int count) noexcept;
 } // namespace velqo::dsp::fd::kernels

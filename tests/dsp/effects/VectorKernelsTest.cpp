@@ -407,9 +407,10 @@ TEST (VectorKernels, SmallBlockOperations)
     auto sum = 0.0;
     for (size_t i = 0; i < 37; ++i)
     {
-        const auto q = b[i] / a[i];
-        const auto power = a[i] * a[i] - b[i] * b[i];
-        ASSERT_EQ (difference[i], a[i] > b[i] ? (a[i] - b[i]) * q + std::sqrt (power > 0.0f ? power : 0.0f) * (1.0f - q) : 0.0f);
+        const auto model = b[i] < 0.0f ? 0.0f : b[i];
+        const auto q = model / a[i];
+        const auto power = a[i] * a[i] - model * model;
+        ASSERT_EQ (difference[i], a[i] > model ? (a[i] - model) * q + std::sqrt (power > 0.0f ? power : 0.0f) * (1.0f - q) : 0.0f);
         ASSERT_EQ (spectrum[2 * i], i < 3 ? 0.5f : 0.5f + a[i] * b[i]);
         ASSERT_EQ (spectrum[2 * i + 1], i < 3 ? 0.5f : 0.5f + a[i] * c[i]);
         ASSERT_EQ (samples[i], (a[i] - 0.125f) * b[i]);
@@ -426,5 +427,14 @@ TEST (VectorKernels, SmallBlockOperations)
     kernels::residualMagnitudes (out, withNaN, zeros, 2);
     EXPECT_EQ (out[0], 0.0f);
     EXPECT_EQ (out[1], 0.0f);
+
+    // The DC bin's model is its signed real part: a silent bin under a model
+    // a little below 0 leaves 0, not 0 / 0, through either path.
+    std::vector<float> silent (9, 0.0f), slightlyNegative (9, -1.0e-12f), left (9, 1.0f);
+    silent[8] = 0.5f;
+    kernels::residualMagnitudes (left.data(), silent.data(), slightlyNegative.data(), 9);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ (left[i], 0.0f) << "bin " << i;
+    EXPECT_EQ (left[8], 0.5f) << "a bin the model leaves whole";
 }
 } // namespace
