@@ -180,6 +180,8 @@ void timeProcessBlock (benchmark::State& state, Processor& processor, double sam
     const auto& setup = processor.getChain().getSetup();
     FftFloor floor (setup.frameSize, setup.isResolutionMode ? setup.fftSize : 0);
     timeProcessBlock (state, processor, sampleRate, warmUpSeconds, makeInput (sampleRate), setup.hopSize, floor);
+}
+
 /** A host's cost of one instance: the product's constructor as the plug-in
     client calls it (`create`), which also parses, upgrades and lists every
     factory preset; the instance's destruction is not timed. Counter:

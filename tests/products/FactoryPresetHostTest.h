@@ -111,7 +111,7 @@ protected:
     static juce::AudioBuffer<float> listen (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input)
     {
         static const auto sideChain = presets::makeFixedSideChain (sampleRate);
-        const auto allowed = static_cast<size_t> (plugin.getBusCount (true));
+        const auto allowed = wrapperAllocationsPerBlock (plugin);
 
         return presets::renderThrough (plugin, input, getPresetProduct().sideChain ? &sideChain : nullptr, blockSize,
                                        [allowed] (const std::function<void()>& block) { withAtMostAllocations (allowed, block); });
