@@ -1,7 +1,9 @@
 #include "editor/VELQOAudioProcessorEditor.h"
 
 #include "core/parameters/ValueAttachment.h"
+#include "core/processor/ParameterManager.h"
 #include "core/processor/VELQOAudioProcessorBase.h"
+#include "editor/selection/RandomisableSelection.h"
 #include "core/state/Identifiers.h"
 #include "core/state/StateTree.h"
 #include "gui/skins/GUIScale.h"
@@ -66,10 +68,12 @@ VELQOAudioProcessorEditor::VELQOAudioProcessorEditor (VELQOAudioProcessorBase& p
 
     viewport.setViewedComponent (sidePadding.get(), false);
     viewport.setScrollBarsShown (false, false, false, false);
+    viewport.onVisibleAreaChanged = [this] (const juce::Rectangle<int>&) { selectionMask.layoutPending = true; };
 
     addAndMakeVisible (viewport);
     addAndMakeVisible (header);
     addAndMakeVisible (logo);
+    addChildComponent (selectionMask);
     addAndMakeVisible (tooltipMask);
     choiceDialog = std::make_unique<components::ChoiceDialog>();
     modalMessage = std::make_unique<components::ModalMessage>();
@@ -286,6 +290,16 @@ void VELQOAudioProcessorEditor::showChoiceDialog (const juce::String& text, std:
     choiceDialog->show (text.toStdString(), leftText, rightText);
 }
 
+void VELQOAudioProcessorEditor::selectRandomisableParameters (juce::Component& anchor)
+{
+    components::selectRandomisableParameters (selectionMask, velqoProcessor.getParameterManager(), anchor);
+}
+
+void VELQOAudioProcessorEditor::fadeInRandomisableParameters()
+{
+    components::fadeInRandomisableParameters (selectionMask, velqoProcessor.getParameterManager());
+}
+
 void VELQOAudioProcessorEditor::saveGlobalSettings() { velqoProcessor.getStateManager().saveGlobalSettings(); }
 
 void VELQOAudioProcessorEditor::notifyHost()
@@ -307,7 +321,7 @@ void VELQOAudioProcessorEditor::resized()
     const auto height = getHeight();
     const auto scale = getGUIScale();
 
-    for (auto* overlay : std::initializer_list<juce::Component*> { &tooltipMask, choiceDialog.get(), modalMessage.get() })
+    for (auto* overlay : std::initializer_list<juce::Component*> { &selectionMask, &tooltipMask, choiceDialog.get(), modalMessage.get() })
         if (overlay != nullptr)
             overlay->setBounds (0, 0, width, height);
 

@@ -244,6 +244,23 @@ TEST_F (EditorTest, FindsItsEditorFromAnyDescendant)
     EXPECT_EQ (gui::utilities::findAudioProcessorEditor (loose), nullptr);
 }
 
+TEST_F (EditorTest, RandomiserSelectionRunsOnTheEditorsMask)
+{
+    auto& e = openEditor();
+    auto& mask = e.getSelectionMask();
+    EXPECT_FALSE (mask.isVisible());
+    e.fadeInRandomisableParameters();
+    EXPECT_EQ (mask.getMode(), gui::components::SelectionMask::Mode::highlight);
+    mask.endHighlight();
+
+    auto& anchor = e.getHeader().getRandomiser().getSelectButton();
+    e.selectRandomisableParameters (anchor);
+    EXPECT_EQ (mask.getMode(), gui::components::SelectionMask::Mode::selection);
+    EXPECT_TRUE (mask.isVisible());
+    EXPECT_EQ (mask.getBounds(), e.getLocalBounds());
+    mask.endSelection();
+}
+
 TEST_F (EditorTest, UpdateResultAfterTheCloseReachesNoEditor)
 {
     openEditor();

@@ -20,6 +20,7 @@ struct PresetMenuActions
 {
     std::function<void()> importPresets;
     std::function<void()> refreshPresets;
+    std::function<void()> openPresetsFolder;
     std::function<void()> exportPresets;
     std::function<void()> exportAutoBackups;
     std::function<void()> deleteCurrentPreset;

@@ -33,7 +33,7 @@ public:
         files, none when cancelled. */
     using Launcher = std::function<void (const Request&, juce::Component* parent, Chosen)>;
 
-    explicit PresetFileChoosers (utilities::StateManager& stateManager);
+    explicit PresetFileChoosers (velqo::utilities::StateManager& stateManager);
     /** A backup still waiting for its destination is deleted, as a cancel would. */
     ~PresetFileChoosers();
 
@@ -58,7 +58,7 @@ public:
 private:
     void launch (const Request& request, juce::Component* parent, Chosen chosen);
 
-    utilities::StateManager& stateManager;
+    velqo::utilities::StateManager& stateManager;
     Launcher launcher;
     std::unique_ptr<juce::FileChooser> chooser;
     juce::File pendingBackup;

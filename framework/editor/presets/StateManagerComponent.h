@@ -28,12 +28,12 @@ namespace velqo::gui::components
 class StateManagerComponent : public juce::Component, private juce::Timer
 {
 public:
-    using Preset = utilities::StateManager::Preset;
+    using Preset = velqo::utilities::StateManager::Preset;
 
     static constexpr int refreshInterval = 100;
     static constexpr int maxNameLength = RandomPresetName::maxNameLength;
 
-    StateManagerComponent (utilities::StateManager& stateManager, juce::Value activePatch);
+    StateManagerComponent (velqo::utilities::StateManager& stateManager, juce::Value activePatch);
     ~StateManagerComponent() override;
 
     /** Rebuilds the preset menu and shows the preset of the active patch. */
@@ -85,8 +85,8 @@ private:
     void loadStep (int step);
     std::set<std::string> getUserCategories() const;
 
-    utilities::StateManager& stateManager;
-    utilities::ValueAttachment activePatchAttachment;
+    velqo::utilities::StateManager& stateManager;
+    velqo::utilities::ValueAttachment activePatchAttachment;
     std::optional<Preset> currentPreset;
     ImageButton newButton, saveButton;
     std::atomic<bool> modifiedShown { false };
