@@ -199,12 +199,16 @@ Language VELQOAudioProcessorEditor::getLanguage() const { return utilities::lang
 
 void VELQOAudioProcessorEditor::setTooltipsEnabled (bool on, bool shouldNotifyHost)
 {
+    const auto changed = areTooltipsEnabled() != on || tooltips->getValue().isVoid();
     tooltips->getWatchedValue() = on;
     if (on)
         tooltipMask.showText ("#Help Enabled", false);
     if (shouldNotifyHost)
         notifyHost();
-    saveGlobalSettings();
+    // Opening the editor rewrites nothing: a synced write on the message
+    // thread at every open would stall the host's window on a slow disk.
+    if (changed || shouldNotifyHost)
+        saveGlobalSettings();
 }
 
 bool VELQOAudioProcessorEditor::areTooltipsEnabled() const { return static_cast<bool> (tooltips->getValue()); }

@@ -212,6 +212,18 @@ TEST_F (EditorTest, CameraAndHelpSettingsAreSavedGlobally)
     EXPECT_TRUE (settingsFile.existsAsFile());
 }
 
+TEST_F (EditorTest, OpeningWritesNoSettingsFile)
+{
+    const auto settingsFile = processor->getStateManager().getAppDataFolder()->getChildFile ("settings.global");
+    settingsFile.deleteFile();
+    for (const auto help : { false, true })
+    {
+        globalSettings().setProperty (velqo::tooltipsEnabled, help, nullptr);
+        openEditor();
+        EXPECT_FALSE (settingsFile.existsAsFile());
+    }
+}
+
 TEST_F (EditorTest, ChoiceDialogAnswersThroughTheCallback)
 {
     auto& e = openEditor();
