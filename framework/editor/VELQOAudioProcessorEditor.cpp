@@ -81,9 +81,12 @@ VELQOAudioProcessorEditor::VELQOAudioProcessorEditor (VELQOAudioProcessorBase& p
     addChildComponent (*modalMessage);
 
     setTooltipsEnabled (static_cast<bool> (tooltips->getValue()), false);
+    // The language before the skin, so that one look and feel (every picture
+    // reloaded once) serves both: the stored language's code, its translation.
+    language->getWatchedValue() = utilities::languageToCode (getLanguage());
+    utilities::loadTranslation (getLanguage());
     const auto skinName = skin->getValue().toString();
     setSkin (skinName.isEmpty() ? std::string ("Default") : skinName.toStdString(), false, false);
-    setLanguage (getLanguage(), false);
     // The dialogs came after the first sizing: an unchanged size lays nothing out again.
     resized();
 

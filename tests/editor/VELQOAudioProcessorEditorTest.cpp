@@ -100,6 +100,38 @@ TEST_F (EditorTest, OpeningNeitherStoresGlobalValuesNorNotifies)
     EXPECT_EQ (globalSettings()[velqo::skin].toString(), "Bright");
 }
 
+TEST_F (EditorTest, TwoInstancesShareTheLastChoiceAndReopenWithTheirOwn)
+{
+    TestProductSetup setup;
+    setup.withParameters = true;
+    LiveProcessor<TestProduct> otherProcessor (std::move (setup));
+    const auto makeEditor = [] (TestProduct& product) {
+        return std::make_unique<gui::VELQOAudioProcessorEditor> (product, "plugin", "editor", std::make_shared<juce::Component>(),
+                                                                 nullptr, nullptr);
+    };
+
+    auto& first = openEditor();
+    auto second = makeEditor (otherProcessor);
+    first.setSkin ("Bright", true, false);
+    first.setGUIScale (2.0f, true, false);
+
+    // The other editor keeps its size, but lays out at the process-wide scale and skin.
+    EXPECT_EQ (second->getWidth(), 900);
+    second->resized();
+    EXPECT_EQ (second->getHeader().getHeight(), 64);
+    EXPECT_EQ (gui::getCurrentSkinName(), "Bright");
+
+    // Reopened, each takes its own choice again.
+    second = makeEditor (otherProcessor);
+    EXPECT_EQ (second->getWidth(), 900);
+    EXPECT_EQ (second->getSkinName(), "Default");
+    EXPECT_EQ (gui::getCurrentSkinName(), "Default");
+    EXPECT_EQ (second->getHeader().getHeight(), 32);
+    auto& reopened = openEditor();
+    EXPECT_EQ (reopened.getWidth(), 1800);
+    EXPECT_EQ (reopened.getSkinName(), "Bright");
+}
+
 TEST_F (EditorTest, LayoutFollowsTheSkinAndTheScale)
 {
     auto& e = openEditor();

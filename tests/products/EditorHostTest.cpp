@@ -172,21 +172,34 @@ TEST_P (EditorHostTest, TwoInstancesReopenWithTheirOwnSize)
 
 TEST_P (EditorHostTest, OpensQuicklyAndSurvivesManyCycles)
 {
+    // OpenGL on (this host's default) for the hundred cycles, then off. The
+    // first open of the OpenGL pass also starts Mesa's software renderer here,
+    // so only the later opens are held to their limit in both.
     using Clock = std::chrono::steady_clock;
-    std::vector<double> milliseconds;
-    for (int cycle = 0; cycle < 100; ++cycle)
+    for (const auto openGL : { true, false })
     {
-        const auto start = Clock::now();
-        auto editor = open();
-        ASSERT_NE (editor, nullptr);
-        HostWindow window (std::move (editor));
-        milliseconds.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
-        if (cycle % 10 == 0)
-            settleMessages (5);
+        SCOPED_TRACE (openGL ? "OpenGL on" : "OpenGL off");
+        plugin.reset();
+        writeOpenGLSetting (GetParam().name, openGL);
+        plugin = loadVst3 (GetParam().getBundle());
+        ASSERT_NE (plugin, nullptr);
+
+        std::vector<double> milliseconds;
+        for (int cycle = 0; cycle < (openGL ? 100 : 20); ++cycle)
+        {
+            const auto start = Clock::now();
+            auto editor = open();
+            ASSERT_NE (editor, nullptr);
+            HostWindow window (std::move (editor));
+            milliseconds.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+            if (cycle % 10 == 0)
+                settleMessages (5);
+        }
+        const auto later = std::accumulate (milliseconds.begin() + 1, milliseconds.end(), 0.0) / static_cast<double> (milliseconds.size() - 1);
+        std::cout << GetParam().name << ", OpenGL " << (openGL ? "on" : "off") << ": first open " << milliseconds.front()
+                  << " ms, later ones " << later << " ms on average\n";
+        EXPECT_LT (later, 60.0);
     }
-    const auto later = std::accumulate (milliseconds.begin() + 1, milliseconds.end(), 0.0) / static_cast<double> (milliseconds.size() - 1);
-    std::cout << GetParam().name << ": first open " << milliseconds.front() << " ms, later " << later << " ms on average\n";
-    EXPECT_LT (later, 60.0);
 }
 
 TEST_P (EditorHostTest, IdlesAndFollowsParameterMovesWhileOpen)

@@ -12,8 +12,9 @@ namespace
 {
     using gui::VELQOAudioProcessorEditor;
 
-    /** The menu as JUCE's look and feel draws it, at the editor's scale, under the target. */
-    void drawMenu (juce::Graphics& g, juce::LookAndFeel& lookAndFeel, const juce::PopupMenu& menu, juce::Point<int> origin)
+    /** The menu as JUCE's look and feel draws it, at the editor's scale, from
+        the origin; the first entry highlighted. Returns its area. */
+    juce::Rectangle<int> drawMenu (juce::Graphics& g, juce::LookAndFeel& lookAndFeel, const juce::PopupMenu& menu, juce::Point<int> origin)
     {
         struct Row
         {
@@ -46,6 +47,7 @@ namespace
                                            item.subMenu != nullptr, item.text, item.shortcutKeyDescription, nullptr, nullptr);
             y += row.height;
         }
+        return { origin.x, origin.y, width, height };
     }
 
     class EditorSheet final : public Sheet
@@ -124,6 +126,21 @@ Sheets makeEditorSheets (juce::AudioProcessor& processor)
         auto& settings = e.getHeader().getSettings();
         const auto menu = settings.buildMenu();
         drawMenu (g, e.getLookAndFeel(), menu, e.getLocalPoint (&settings, settings.getLocalBounds().getBottomLeft()));
+    });
+    add ("editor-presets", {}, [] (juce::Graphics& g, VELQOAudioProcessorEditor& e) {
+        auto& selector = e.getHeader().getPresetBar().getPresetSelector();
+        const auto& menu = selector.menu;
+        const auto area = drawMenu (g, e.getLookAndFeel(), menu, e.getLocalPoint (&selector, selector.getLocalBounds().getBottomLeft()));
+        // The built-in presets' submenu beside its entry, as a user opens it.
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (const auto* sub = it.getItem().subMenu.get())
+            {
+                drawMenu (g, e.getLookAndFeel(), *sub, area.getTopRight());
+                break;
+            }
+    });
+    add ("editor-selection", [] (VELQOAudioProcessorEditor& e) {
+        e.selectRandomisableParameters (e.getHeader().getRandomiser().getSelectButton());
     });
     return sheets;
 }
