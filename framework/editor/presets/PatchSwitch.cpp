@@ -10,7 +10,10 @@ namespace
                                        "You can also load different presets into each patch.");
     const juce::String inactivePatchTip ("#Inactive Patch\nQuickly compare two different settings by switching between patches. "
                                          "You can also load different presets into each patch.");
-    const juce::String copyTipEnd ("\nThis is useful if you like the current settings but you still want to tweak a bit and compare later");
+    const juce::String copyAToBTip ("#Copy Patch A to Patch B\n"
+                                    "This is useful if you like the current settings but you still want to tweak a bit and compare later");
+    const juce::String copyBToATip ("#Copy Patch B to Patch A\n"
+                                    "This is useful if you like the current settings but you still want to tweak a bit and compare later");
 } // namespace
 
 PatchSwitch::PatchSwitch (const juce::String& nameA, const juce::String& nameB, Position initial)
@@ -65,7 +68,7 @@ void PatchSwitch::setPosition (Position p, bool dontRepaint)
     buttonB.setTooltip (isA ? inactivePatchTip : activePatchTip);
 
     copyButton.setActive (isA);
-    copyButton.setTooltip (isA ? "#Copy Patch A to Patch B" + copyTipEnd : "#Copy Patch B to Patch A" + copyTipEnd);
+    copyButton.setTooltip (isA ? copyAToBTip : copyBToATip);
 
     copyAnimationAToB.setVisible (isA);
     copyAnimationBToA.setVisible (! isA);

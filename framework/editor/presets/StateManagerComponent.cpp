@@ -241,7 +241,9 @@ void StateManagerComponent::generateName()
     presetSelector.setPresetText (text.category, randomName.makeRandomPresetName());
 
     auto& nameEditor = presetSelector.getNameEditor();
-    nameEditor.grabKeyboardFocus();
+    // Only a shown editor can take the focus.
+    if (nameEditor.isShowing())
+        nameEditor.grabKeyboardFocus();
     nameEditor.moveCaretToEnd();
 }
 

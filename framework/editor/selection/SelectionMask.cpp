@@ -137,7 +137,13 @@ void SelectionMask::computeAreas()
 {
     for (auto& entry : entries)
     {
-        auto* component = entry.component;
+        auto* component = entry.component.getComponent();
+        if (component == nullptr)
+        {
+            entry.area = {};
+            continue;
+        }
+
         const auto area = getLocalArea (component, component->getLocalBounds());
 
         if (dynamic_cast<const Slider*> (component) != nullptr)
@@ -181,7 +187,7 @@ std::optional<size_t> SelectionMask::findEntryAt (juce::Point<int> position) con
 {
     // The first collected, the outer of two nested widgets, wins.
     for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].area.contains (position))
+        if (entries[i].component != nullptr && entries[i].area.contains (position))
             return i;
     return std::nullopt;
 }
@@ -220,6 +226,9 @@ void SelectionMask::mouseDrag (const juce::MouseEvent& event)
         return;
 
     auto& entry = entries[*pressedEntry];
+    if (entry.component == nullptr)
+        return;
+
     const auto area = getDepthArea (entry).toFloat();
     float t;
 
@@ -231,7 +240,7 @@ void SelectionMask::mouseDrag (const juce::MouseEvent& event)
     entry.depth = std::isfinite (t) ? juce::jlimit (-1.0f, 1.0f, 2.0f * t - 1.0f) : entry.depth;
 
     if (onChange)
-        onChange (entry.component, entry.selected, entry.depth);
+        onChange (entry.component.getComponent(), entry.selected, entry.depth);
 }
 
 void SelectionMask::mouseUp (const juce::MouseEvent& event)
@@ -247,7 +256,7 @@ void SelectionMask::mouseUp (const juce::MouseEvent& event)
         entry.selected = ! entry.selected;
 
         if (onChange)
-            onChange (entry.component, entry.selected, entry.depth);
+            onChange (entry.component.getComponent(), entry.selected, entry.depth);
     }
 }
 
@@ -301,7 +310,7 @@ void SelectionMask::paint (juce::Graphics& g)
     const auto header = getOptionalSkinBounds ("header").value_or (juce::Rectangle<int>());
     g.excludeClipRegion ({ 0, 0, getWidth(), static_cast<int> (static_cast<float> (header.getHeight()) * getGUIScale()) });
 
-    if (showDepth && pressedEntry.has_value() && *pressedEntry < entries.size()
+    if (showDepth && pressedEntry.has_value() && *pressedEntry < entries.size() && entries[*pressedEntry].component != nullptr
         && (juce::Time::getCurrentTime() - pressTime).inMilliseconds() >= longPressMilliseconds)
     {
         // A long press selects the widget and shows only it, over its depth area.
@@ -311,7 +320,7 @@ void SelectionMask::paint (juce::Graphics& g)
         {
             entry.selected = true;
             if (onChange)
-                onChange (entry.component, true, entry.depth);
+                onChange (entry.component.getComponent(), true, entry.depth);
         }
 
         drawEntry (g, entry, getDepthArea (entry));
@@ -319,7 +328,8 @@ void SelectionMask::paint (juce::Graphics& g)
     }
 
     for (const auto& entry : entries)
-        drawEntry (g, entry, entry.area);
+        if (entry.component != nullptr)
+            drawEntry (g, entry, entry.area);
 }
 
 void SelectionMask::drawEntry (juce::Graphics& g, const Entry& entry, juce::Rectangle<int> area) const

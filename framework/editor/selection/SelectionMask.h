@@ -31,7 +31,8 @@ public:
 
     struct Entry
     {
-        juce::Component* component = nullptr;
+        /** Null once the widget is deleted while the mode lasts. */
+        juce::Component::SafePointer<juce::Component> component;
         juce::Rectangle<int> area; ///< in the mask's coordinates
         bool selected = false;
         float depth = 0.5f;        ///< -1..1
@@ -39,6 +40,7 @@ public:
 
     using Predicate = std::function<bool (const juce::Component&)>;
     using DepthFunction = std::function<float (const juce::Component&)>;
+    /** The component is null when it was deleted meanwhile. */
     using ChangeFunction = std::function<void (juce::Component*, bool selected, float depth)>;
 
     SelectionMask();

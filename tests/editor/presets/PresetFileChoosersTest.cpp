@@ -118,6 +118,19 @@ TEST_F (PresetFileChoosersTest, ACancelledOrAbandonedExportLeavesNoArchiveBehind
     EXPECT_FALSE (folder.outside ("late").getChildFile ("x.zip").exists());
 }
 
+TEST_F (PresetFileChoosersTest, AnExportWithoutAnArchiveSaysSoAndOpensNoChooser)
+{
+    auto& opened = openWithSeam();
+    ASSERT_TRUE (folder.getFolder().deleteRecursively());
+    ASSERT_TRUE (folder.getFolder().replaceWithText ("a file where the folder belongs"));
+
+    opened.exportPresets();
+
+    EXPECT_TRUE (requests.empty());
+    EXPECT_EQ (shown(), "Error/Can't export presets, try refreshing");
+    ASSERT_TRUE (folder.getFolder().deleteFile());
+}
+
 TEST_F (PresetFileChoosersTest, AutoBackupsMoveIntoTheChosenFolderUnderFreeNames)
 {
     folder.write ("a.zip", std::string ("first"));

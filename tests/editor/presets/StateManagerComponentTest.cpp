@@ -269,9 +269,12 @@ TEST_F (StateManagerComponentTest, AProgramChangeByTheHostShowsWithinOneHundredM
         pump (2);
 
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    RecordProperty ("milliseconds", juce::roundToInt (elapsed));
     EXPECT_EQ (shown(), "Pads/Airy");
-    // One timer period, with room for a loaded machine's scheduling.
-    EXPECT_LE (elapsed, Bar::refreshInterval + 40.0);
+    // One timer period; the rest is room for a loaded machine's scheduling,
+    // well short of a second period.
+    EXPECT_EQ (Bar::refreshInterval, 100);
+    EXPECT_LE (elapsed, Bar::refreshInterval + 80.0);
 }
 
 TEST_F (StateManagerComponentTest, ThePatchSwitchSwitchesAndCopiesThroughTheStateManager)

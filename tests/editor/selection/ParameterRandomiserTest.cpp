@@ -80,6 +80,8 @@ protected:
     void TearDown() override
     {
         widgets.clear();
+        if (editor != nullptr)
+            product->editorBeingDeleted (editor.get()); // as a host's wrapper does
         editor.reset();
         product.reset();
         SkinTest::TearDown();

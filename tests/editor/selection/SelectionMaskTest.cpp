@@ -389,6 +389,27 @@ TEST_F (SelectionMaskTest, ADeletedAnchorIsForgotten)
     EXPECT_EQ (mask->getMode(), Mode::selection);
 }
 
+TEST_F (SelectionMaskTest, AWidgetDeletedDuringTheSelectionTakesNoClicks)
+{
+    addWidget ({ 10, 50, 40, 40 });
+    auto& kept = addWidget ({ 10, 50, 80, 80 });
+    beginSelection (true);
+    widgets.erase (widgets.begin()); // the outer, first entry
+
+    mask->mouseDown (event ({ 20.0f, 60.0f }));
+    mask->mouseDrag (event ({ 25.0f, 60.0f }, true));
+    mask->mouseUp (event ({ 25.0f, 60.0f }, true));
+    click ({ 20.0f, 60.0f });
+    paintMask();
+    mask->setBounds (0, 0, 300, 200);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    // The click reached the entry below the one that is gone.
+    ASSERT_EQ (changes.size(), 2u);
+    EXPECT_EQ (changes.back().component, &kept);
+    EXPECT_TRUE (changes.back().selected);
+}
+
 TEST_F (SelectionMaskTest, TheRelayoutPostedByResizedIsDroppedWithTheMask)
 {
     mask->setBounds (0, 0, 200, 100);
