@@ -43,8 +43,6 @@ TEST (ResourceTable, HoldsTheProductsEntriesInOrder)
 
 TEST (ResourceTable, EveryEntryIsTheFileItWasBuiltFrom)
 {
-    // The shared entries come from the same files in every product, so the
-    // five tables agree byte for byte.
     const auto manifest = velqo::test::readResourceManifest();
     ASSERT_EQ (manifest.size(), getNumResources());
 
@@ -55,6 +53,30 @@ TEST (ResourceTable, EveryEntryIsTheFileItWasBuiltFrom)
         juce::MemoryBlock file;
         ASSERT_TRUE (manifest[i].file.loadFileAsData (file)) << manifest[i].file.getFullPathName();
         EXPECT_TRUE (bytesAt (i) == std::string (static_cast<const char*> (file.getData()), file.getSize())) << manifest[i].name;
+    }
+}
+
+TEST (ResourceTable, TheSharedEntriesAreByteForByteThoseOfEveryProduct)
+{
+    // Every product's shared entries against this table: the same names in the
+    // same places, and the same bytes.
+    const auto manifests = velqo::test::findProductManifests();
+    EXPECT_EQ (manifests.size(), 5);
+
+    for (const auto& manifestFile : manifests)
+    {
+        const auto manifest = velqo::test::readResourceManifest (manifestFile);
+        SCOPED_TRACE (manifestFile.getFullPathName().toStdString());
+        ASSERT_GE (manifest.size(), static_cast<size_t> (numSharedResources));
+
+        for (std::uint32_t i = 0; i < numSharedResources; ++i)
+        {
+            ASSERT_EQ (manifest[i].name, getResourceName (static_cast<ResourceId> (i))) << i;
+
+            juce::MemoryBlock file;
+            ASSERT_TRUE (manifest[i].file.loadFileAsData (file)) << manifest[i].file.getFullPathName();
+            EXPECT_TRUE (bytesAt (i) == std::string (static_cast<const char*> (file.getData()), file.getSize())) << manifest[i].name;
+        }
     }
 }
 

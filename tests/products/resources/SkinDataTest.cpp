@@ -124,6 +124,27 @@ TEST_F (SkinData, EveryPublicSkinHasTheRectanglesTheFrameworkReads)
     }
 }
 
+TEST_F (SkinData, EveryThemeBackgroundCoversWhatTheHeaderAndTheContentCutFromIt)
+{
+    for (const auto& name : getPublicSkinNames())
+    {
+        const auto theme = skin (name);
+        const auto background = findSkinImageIndex (theme, "background");
+        ASSERT_TRUE (background.has_value()) << name;
+
+        const auto image = loadSkinImage (getSkinResource (*background));
+        ASSERT_TRUE (image.isValid()) << name;
+
+        for (const auto* key : { "header_background", "plugin_background" })
+        {
+            const auto cut = theme.bounds.at (key);
+            EXPECT_FALSE (cut.isEmpty()) << name << " " << key;
+            EXPECT_TRUE (image.getBounds().contains (cut)) << name << " " << key << " " << cut.toString() << " of a picture of "
+                                                           << image.getBounds().toString();
+        }
+    }
+}
+
 TEST_F (SkinData, TheChannelControlRectanglesLieInTheirControl)
 {
     // Every part starts inside its control, in every layout. (A few given
