@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <set>
 
 using namespace velqo::gui;
 
@@ -109,6 +111,95 @@ TEST_F (SkinData, EveryImageKeyOfEverySkinIsAPictureThatDecodes)
                 EXPECT_EQ (image.getWidth() % image.getHeight(), 0) << image.getWidth() << " x " << image.getHeight();
                 EXPECT_GE (image.getWidth() / image.getHeight(), 2) << "a strip of one frame";
             }
+        }
+    }
+}
+
+namespace
+{
+/** Where, as a clockwise angle from twelve o'clock in degrees, the weight of a
+    square frame lies about its centre; each pixel weighs what the function
+    gives it. Nothing when the frame has no weight. */
+template <typename Weight>
+std::optional<double> angleOfWeight (int side, Weight&& weight)
+{
+    double x = 0.0, y = 0.0, total = 0.0;
+
+    for (int row = 0; row < side; ++row)
+    {
+        for (int column = 0; column < side; ++column)
+        {
+            const auto w = weight (column, row);
+            x += w * (column + 0.5 - side / 2.0);
+            y += w * (row + 0.5 - side / 2.0);
+            total += w;
+        }
+    }
+
+    if (total <= 0.0 || std::hypot (x, y) < 1.0e-6 * total)
+        return std::nullopt;
+
+    const auto degrees = std::atan2 (x, -y) * 180.0 / juce::MathConstants<double>::pi;
+    return degrees < 0.0 ? degrees + 360.0 : degrees;
+}
+
+double angularDistance (double a, double b)
+{
+    const auto d = std::fmod (std::abs (a - b), 360.0);
+    return std::min (d, 360.0 - d);
+}
+} // namespace
+
+TEST_F (SkinData, KnobStripsTurnClockwiseFromTwelveFrameByFrame)
+{
+    // Frame i is the knob turned i/N of a clockwise turn from twelve o'clock,
+    // as the knobs and the modulation ring read them. The indicator is a mark
+    // on a clear frame: its frame i lies at i/N of a turn. Within a knob's
+    // body only its pointer moves, so what changes there from one frame to
+    // the next lies halfway between their two turns.
+    std::set<ResourceId> strips;
+
+    for (const auto& name : getSkinNames())
+        for (const auto& [key, id] : skin (name).images)
+            if (isFilmStrip (key, getResourceName (id)))
+                strips.insert (id);
+
+    ASSERT_GE (strips.size(), 2u);
+
+    for (const auto id : strips)
+    {
+        const auto resource = std::string (getResourceName (id));
+        SCOPED_TRACE (resource);
+
+        const auto strip = loadSkinImage (getSkinResource (id)).convertedToFormat (juce::Image::ARGB);
+        ASSERT_TRUE (strip.isValid());
+        const auto side = strip.getHeight();
+        const auto frames = strip.getWidth() / side;
+        const juce::Image::BitmapData pixels (strip, juce::Image::BitmapData::readOnly);
+        const auto at = [&] (int frame, int column, int row) { return pixels.getPixelColour (frame * side + column, row); };
+        const auto bodyRadius = 0.3 * side;   // inside the value arc's ring
+        const auto isIndicator = resource == "modulation_indicator_png";
+
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            const auto next = (frame + 1) % frames;
+
+            const auto angle = isIndicator
+                                   ? angleOfWeight (side, [&] (int column, int row) { return at (frame, column, row).getFloatAlpha(); })
+                                   : angleOfWeight (side, [&] (int column, int row) {
+                                         if (std::hypot (column + 0.5 - side / 2.0, row + 0.5 - side / 2.0) > bodyRadius)
+                                             return 0.0f;
+
+                                         const auto a = at (frame, column, row), b = at (next, column, row);
+                                         return std::abs (a.getFloatRed() * a.getFloatAlpha() - b.getFloatRed() * b.getFloatAlpha())
+                                                + std::abs (a.getFloatGreen() * a.getFloatAlpha() - b.getFloatGreen() * b.getFloatAlpha())
+                                                + std::abs (a.getFloatBlue() * a.getFloatAlpha() - b.getFloatBlue() * b.getFloatAlpha())
+                                                + std::abs (a.getFloatAlpha() - b.getFloatAlpha());
+                                     });
+
+            const auto expected = 360.0 * (frame + (isIndicator ? 0.0 : 0.5)) / frames;
+            ASSERT_TRUE (angle.has_value()) << "frame " << frame << " shows nothing that moves";
+            EXPECT_LT (angularDistance (*angle, expected), 3.0) << "frame " << frame << " at " << *angle << " degrees, not " << expected;
         }
     }
 }
