@@ -204,6 +204,37 @@ TEST_F (SkinData, KnobStripsTurnClockwiseFromTwelveFrameByFrame)
     }
 }
 
+TEST_F (SkinData, EveryXYGradientHasFourClearlyDifferentCorners)
+{
+    // The corners are the colours of the curves A to D.
+    for (const auto& name : getPublicSkinNames())
+    {
+        const auto gradient = findSkinImageIndex (skin (name), "xy_gradient");
+        ASSERT_TRUE (gradient.has_value()) << name;
+
+        const auto image = loadSkinImage (getSkinResource (*gradient));
+        ASSERT_TRUE (image.isValid()) << name;
+
+        const auto inset = image.getBounds().reduced (2);
+        const juce::Colour corners[] { image.getPixelAt (inset.getX(), inset.getY()), image.getPixelAt (inset.getRight() - 1, inset.getY()),
+                                       image.getPixelAt (inset.getX(), inset.getBottom() - 1),
+                                       image.getPixelAt (inset.getRight() - 1, inset.getBottom() - 1) };
+
+        for (size_t a = 0; a < 4; ++a)
+        {
+            EXPECT_GT (corners[a].getAlpha(), 200) << name << " corner " << a;
+
+            for (size_t b = a + 1; b < 4; ++b)
+            {
+                const auto distance = std::abs (corners[a].getRed() - corners[b].getRed()) + std::abs (corners[a].getGreen() - corners[b].getGreen())
+                                      + std::abs (corners[a].getBlue() - corners[b].getBlue());
+                EXPECT_GT (distance, 60) << name << " corners " << a << " and " << b << ": " << corners[a].toDisplayString (true) << " "
+                                          << corners[b].toDisplayString (true);
+            }
+        }
+    }
+}
+
 TEST_F (SkinData, EveryPublicSkinHasTheRectanglesTheFrameworkReads)
 {
     for (const auto& name : getPublicSkinNames())
