@@ -80,6 +80,35 @@ TEST (ResourceTable, TheSharedEntriesAreByteForByteThoseOfEveryProduct)
     }
 }
 
+TEST (ResourceTable, TheStandInPicturesAreClearOrPlainToSee)
+{
+    // The shares of a picture's pixels that are opaque (alpha above a half) and that show at all.
+    const auto coverage = [] (std::string_view name) {
+        const auto data = getResourceData (static_cast<std::uint32_t> (findResourceIndex (name).value()));
+        const auto image = juce::ImageFileFormat::loadFrom (data.data, data.size).convertedToFormat (juce::Image::ARGB);
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        int opaque = 0, visible = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto alpha = pixels.getPixelColour (x, y).getAlpha();
+                opaque += alpha > 127 ? 1 : 0;
+                visible += alpha > 0 ? 1 : 0;
+            }
+
+        const auto area = static_cast<double> (image.getWidth() * image.getHeight());
+        return std::make_pair (opaque / area, visible / area);
+    };
+
+    for (const auto* clear : { "empty_png", "transparent_square_png" })
+        EXPECT_EQ (coverage (clear).second, 0.0) << clear;
+
+    // What shows a missing or undecodable picture must not pass for a faint one.
+    for (const auto* standIn : { "error_png", "broken_png" })
+        EXPECT_GT (coverage (standIn).first, 0.5) << standIn;
+}
+
 TEST (ResourceTable, EveryEntryIsWhatItsNameSays)
 {
     for (std::uint32_t i = 0; i < getNumResources(); ++i)
