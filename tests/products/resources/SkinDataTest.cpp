@@ -235,6 +235,22 @@ TEST_F (SkinData, EveryXYGradientHasFourClearlyDifferentCorners)
     }
 }
 
+TEST_F (SkinData, BrightIsDarkOnLightAndTheOthersLightOnDark)
+{
+    for (const auto& name : getPublicSkinNames())
+    {
+        const auto& colours = skin (name).colours;
+
+        // Texts over what they are drawn on: the editor, and the open and closed menus.
+        for (const auto& [text, ground] : { std::pair ("text_colour", "bg"), std::pair ("label", "bg"),
+                                            std::pair ("menu_text", "menu_open"), std::pair ("menu_text", "menu_closed") })
+        {
+            const auto difference = colours.at (ground).getPerceivedBrightness() - colours.at (text).getPerceivedBrightness();
+            EXPECT_GT (name == "Bright" ? difference : -difference, 0.25) << name << " " << text << " on " << ground;
+        }
+    }
+}
+
 TEST_F (SkinData, EveryPublicSkinHasTheRectanglesTheFrameworkReads)
 {
     for (const auto& name : getPublicSkinNames())
