@@ -356,12 +356,7 @@ void VELQOAudioProcessorEditor::parentHierarchyChanged()
 //==============================================================================
 VELQOAudioProcessorEditor* utilities::findAudioProcessorEditor (juce::Component& component)
 {
-    auto* top = component.getTopLevelComponent();
-    if (auto* editor = dynamic_cast<VELQOAudioProcessorEditor*> (top))
-        return editor;
-    for (auto* child : top->getChildren())
-        if (auto* editor = findDescendantOfType<VELQOAudioProcessorEditor> (child))
-            return editor;
-    return nullptr;
+    // The outermost parent first, then its children in order, depth first.
+    return findDescendantOfType<VELQOAudioProcessorEditor> (component.getTopLevelComponent());
 }
 } // namespace velqo::gui

@@ -120,6 +120,14 @@ protected:
         plugin.reset();
     }
 
+    /** A new instance, which reads the OpenGL setting from the global settings file. */
+    void reloadWithOpenGL (bool on)
+    {
+        TearDown();
+        writeOpenGLSetting (GetParam().name, on);
+        SetUp();
+    }
+
     std::unique_ptr<juce::AudioProcessorEditor> open() { return std::unique_ptr<juce::AudioProcessorEditor> (plugin->createEditor()); }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
@@ -179,9 +187,7 @@ TEST_P (EditorHostTest, OpensQuicklyAndSurvivesManyCycles)
     for (const auto openGL : { true, false })
     {
         SCOPED_TRACE (openGL ? "OpenGL on" : "OpenGL off");
-        plugin.reset();
-        writeOpenGLSetting (GetParam().name, openGL);
-        plugin = loadVst3 (GetParam().getBundle());
+        reloadWithOpenGL (openGL);
         ASSERT_NE (plugin, nullptr);
 
         std::vector<double> milliseconds;
@@ -227,11 +233,8 @@ TEST_P (EditorHostTest, IdleEditorTakesLittleOfOneCore)
     for (const auto openGL : { false, true })
     {
         SCOPED_TRACE (openGL ? "OpenGL on" : "OpenGL off");
-        plugin.reset();
-        writeOpenGLSetting (GetParam().name, openGL);
-        plugin = loadVst3 (GetParam().getBundle());
+        reloadWithOpenGL (openGL);
         ASSERT_NE (plugin, nullptr);
-        prepareAndSettle (*plugin, 48000.0, 512);
         storeEditorSettings (*plugin, 1.0);
 
         // This test host's own loop and the processor's tasks, without an editor.
