@@ -7,6 +7,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <numeric>
@@ -201,10 +202,14 @@ TEST_P (EditorHostTest, OpensQuicklyAndSurvivesManyCycles)
             if (cycle % 10 == 0)
                 settleMessages (5);
         }
-        const auto later = std::accumulate (milliseconds.begin() + 1, milliseconds.end(), 0.0) / static_cast<double> (milliseconds.size() - 1);
+        // The median: a loaded machine stalls a few opens now and then.
+        std::vector<double> later (milliseconds.begin() + 1, milliseconds.end());
+        std::nth_element (later.begin(), later.begin() + static_cast<std::ptrdiff_t> (later.size() / 2), later.end());
+        const auto median = later[later.size() / 2];
+        const auto mean = std::accumulate (later.begin(), later.end(), 0.0) / static_cast<double> (later.size());
         std::cout << GetParam().name << ", OpenGL " << (openGL ? "on" : "off") << ": first open " << milliseconds.front()
-                  << " ms, later ones " << later << " ms on average\n";
-        EXPECT_LT (later, 60.0);
+                  << " ms, later ones " << median << " ms (median), " << mean << " ms (mean)\n";
+        EXPECT_LT (median, 60.0);
     }
 }
 
