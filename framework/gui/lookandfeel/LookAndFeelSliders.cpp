@@ -165,9 +165,8 @@ void LookAndFeel::drawKnob (juce::Graphics& g, juce::Slider& slider, juce::Recta
 
 void LookAndFeel::drawTitle (juce::Graphics& g, const juce::String& title, juce::Rectangle<int> area, int height, juce::Colour colour) const
 {
-    g.setFont (mainFont.withHeight (static_cast<float> (height)));
-    g.setColour (colour);
-    g.drawFittedText (getDisplayText (title), area, juce::Justification::centredBottom, 1);
+    titlePictures.drawFittedText (g, getDisplayText (title), mainFont.withHeight (static_cast<float> (height)), colour, area,
+                                  juce::Justification::centredBottom);
 }
 
 void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float startAngle,
