@@ -242,7 +242,11 @@ void Gallery::resized()
 {
     const auto scaled = [] (int x, int y, int w, int h) { return gui::scaleBounds ({ x, y, w, h }); };
 
-    background->setBounds (getLocalBounds());
+    // Only as far down as the picture reaches, as an editor's skin places it,
+    // so that the picture covers its bounds and is drawn opaque.
+    const auto& picture = background->getImage();
+    const auto pictureHeight = picture.getWidth() > 0 ? getWidth() * picture.getHeight() / picture.getWidth() : getHeight();
+    background->setBounds (0, 0, getWidth(), std::min (getHeight(), pictureHeight));
 
     for (size_t i = 0; i < knobs.size(); ++i)
     {
