@@ -208,6 +208,30 @@ TEST_F (TextButtonTest, WithoutAColourKeyOnlyTheTextIsDrawnUnlessConnected)
     EXPECT_GT (drawnPixels (snapshot (button), { 0, 0, 12, 24 }), 100) << "a connected button gets the look and feel's background";
 }
 
+TEST_F (LabelTest, ATextEditorShowsItsTextInTheNewLookAndFeelsColour)
+{
+    const auto hasTextIn = [] (const juce::Image& image, juce::Colour colour)
+    {
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y) == colour)
+                    return true;
+        return false;
+    };
+
+    velqo::gui::components::TextEditor editor;
+    editor.setSize (120, 24);
+    editor.setText ("Preset name", false);
+    ASSERT_FALSE (hasTextIn (snapshot (editor), juce::Colours::red));
+
+    auto other = makeLookAndFeel (1.0f, velqo::gui::Language::English, "Other");
+    other->setColour (juce::TextEditor::textColourId, juce::Colours::red);
+    editor.setLookAndFeel (other.get());
+    EXPECT_TRUE (hasTextIn (snapshot (editor), juce::Colours::red)) << "text set before the change";
+
+    editor.setLookAndFeel (nullptr);
+}
+
 //==============================================================================
 TEST (TextEditor, RunsTheFocusCallbackOncePerGain)
 {
