@@ -8,6 +8,8 @@
 
 #include <malloc.h>
 
+#include <cmath>
+
 #include <memory>
 
 namespace
@@ -65,6 +67,20 @@ TEST (Gallery, AHundredGalleriesLeaveNeitherMemoryNorCachedPicturesBehind)
     // per gallery (several KiB each) would pass this bound within 95.
     const auto heapAfter = getHeapInUse();
     EXPECT_LT (heapAfter, heapBefore + 256 * 1024) << "heap in use grew by " << (static_cast<long long> (heapAfter) - static_cast<long long> (heapBefore));
+}
+
+TEST (Gallery, TextEditorsShowTheirTextInEverySkin)
+{
+    std::unique_ptr<velqo::VELQOAudioProcessorBase> processor (dynamic_cast<velqo::VELQOAudioProcessorBase*> (createPluginFilter()));
+    ASSERT_NE (processor, nullptr);
+
+    for (const auto& skin : velqo::gui::getPublicSkinNames())
+    {
+        const velqo::gui::LookAndFeel lookAndFeel (skin, 1.0f, static_cast<int> (velqo::gui::Language::English));
+        const auto text = lookAndFeel.findColour (juce::TextEditor::textColourId);
+        const auto field = lookAndFeel.findColour (juce::TextEditor::backgroundColourId);
+        EXPECT_GT (std::abs (text.getPerceivedBrightness() - field.getPerceivedBrightness()), 0.3f) << skin;
+    }
 }
 
 TEST (Gallery, EverySkinAtEveryGUISizeBuildsAndPaints)
