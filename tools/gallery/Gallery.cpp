@@ -200,7 +200,9 @@ void Gallery::build()
     textButton = std::make_unique<TextButton> ("#Cancel", "text_button_bg");
     addAndMakeVisible (*textButton);
 
+    // In the skin's font at the GUI size, as the editor's fields set it.
     textEditor = std::make_unique<TextEditor>();
+    textEditor->setFont (lookAndFeel->getMainFont().withHeight (lookAndFeel->getMainFontHeight() * gui::getGUIScale()));
     textEditor->setText ("Preset name", false);
     addAndMakeVisible (*textEditor);
 }
@@ -251,8 +253,9 @@ void Gallery::resized()
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         const auto column = static_cast<int> (i) % columns, row = static_cast<int> (i) / columns;
+        // Titles keep a little apart, as squeezed ones would otherwise touch.
         knobs[i]->setLayout (scaled (gridX + column * cellWidth, gridY + row * cellHeight, cellWidth, cellHeight), scaled (8, 0, 56, 16),
-                             scaled (14, 16, 44, 44), scaled (0, 60, 72, 16));
+                             scaled (14, 16, 44, 44), scaled (3, 60, 66, 16));
     }
 
     modulationBox->setBounds (scaled (12, 344, 380, 148));

@@ -36,9 +36,9 @@ juce::Font getCaptionFont (float height)
     return juce::Font (height);
 }
 
-void drawTitle (juce::Graphics& g, const juce::String& text, int width)
+void drawTitle (juce::Graphics& g, const juce::String& text, int width, juce::Colour colour)
 {
-    g.setColour (juce::Colours::white);
+    g.setColour (colour);
     g.setFont (getCaptionFont (20.0f));
     g.drawText (text, CellFlow::margin, CellFlow::margin, width - 2 * CellFlow::margin, CellFlow::titleHeight - 12,
                 juce::Justification::centredLeft, true);

@@ -386,9 +386,12 @@ void WidgetStates::addTextAndDisplays()
     add ("text button", std::make_unique<TextButton> ("#Cancel", "text_button_bg"), 100, 24);
     add ("text button disabled", std::make_unique<TextButton> ("#Cancel", "text_button_bg"), 100, 24).setEnabled (false);
 
+    // In the skin's font at the GUI size, as the editor's fields set it.
+    const auto editorFont = lookAndFeel->getMainFont().withHeight (lookAndFeel->getMainFontHeight() * scale);
     auto& editor = add ("text editor", std::make_unique<TextEditor>(), 130, 24);
+    editor.setFont (editorFont);
     editor.setText ("Preset name", false);
-    add ("text editor, empty", std::make_unique<TextEditor>(), 130, 24);
+    add ("text editor, empty", std::make_unique<TextEditor>(), 130, 24).setFont (editorFont);
 
     add ("box filled", std::make_unique<Box> (juce::String ("#Modulation"), "box_secondary", true), 160, 80);
     add ("box outlined", std::make_unique<Box> (juce::String ("#Controls"), "box_tertiary", false), 160, 80);
@@ -458,7 +461,7 @@ void WidgetStates::layOut()
 void WidgetStates::paint (juce::Graphics& g)
 {
     g.fillAll (background);
-    drawTitle (g, title, getWidth());
+    drawTitle (g, title, getWidth(), text);
     g.setFont (getCaptionFont (captionHeight));
     g.setColour (text.withAlpha (0.6f));
 
