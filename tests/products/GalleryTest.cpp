@@ -69,7 +69,7 @@ TEST (Gallery, AHundredGalleriesLeaveNeitherMemoryNorCachedPicturesBehind)
     EXPECT_LT (heapAfter, heapBefore + 256 * 1024) << "heap in use grew by " << (static_cast<long long> (heapAfter) - static_cast<long long> (heapBefore));
 }
 
-TEST (Gallery, TextEditorsShowTheirTextInEverySkin)
+TEST (Gallery, TextFieldsAndMenuSeparatorsShowInEverySkin)
 {
     std::unique_ptr<velqo::VELQOAudioProcessorBase> processor (dynamic_cast<velqo::VELQOAudioProcessorBase*> (createPluginFilter()));
     ASSERT_NE (processor, nullptr);
@@ -80,6 +80,10 @@ TEST (Gallery, TextEditorsShowTheirTextInEverySkin)
         const auto text = lookAndFeel.findColour (juce::TextEditor::textColourId);
         const auto field = lookAndFeel.findColour (juce::TextEditor::backgroundColourId);
         EXPECT_GT (std::abs (text.getPerceivedBrightness() - field.getPerceivedBrightness()), 0.3f) << skin;
+
+        const auto separator = lookAndFeel.findColour (juce::PopupMenu::textColourId);
+        const auto menu = velqo::gui::getSkinColour ("menu_open");
+        EXPECT_GT (std::abs (separator.getPerceivedBrightness() - menu.getPerceivedBrightness()), 0.3f) << skin;
     }
 }
 

@@ -33,6 +33,9 @@ namespace
     constexpr float captionHeight = 12.0f;
     constexpr int captionLine = 18;
 
+    /** Captions grow with the widgets above 1x, so that a large sheet reads as a small one. */
+    float getCaptionScale (float scale) { return std::max (1.0f, scale); }
+
     const char* const tooltipKey = "#Modulation Amount\nScales the output of the modulator";
 
     /** One item of a drawn popup menu. */
@@ -443,16 +446,18 @@ void WidgetStates::addMenus()
 
 void WidgetStates::layOut()
 {
-    const auto font = getCaptionFont (captionHeight);
+    const auto captionScale = getCaptionScale (scale);
+    const auto line = static_cast<int> (static_cast<float> (captionLine) * captionScale);
+    const auto font = getCaptionFont (captionHeight * captionScale);
     CellFlow flow (static_cast<int> (static_cast<float> (sheetWidth) * std::max (1.0f, scale)));
 
     for (auto& cell : cells)
     {
         const auto captionWidth = juce::roundToInt (std::ceil (font.getStringWidthFloat (cell.caption)));
         const auto width = std::max (cell.size.x, captionWidth);
-        const auto area = flow.place ({ width, cell.size.y + captionLine });
+        const auto area = flow.place ({ width, cell.size.y + line });
         cell.place (juce::Rectangle<int> (area.getX() + (width - cell.size.x) / 2, area.getY(), cell.size.x, cell.size.y));
-        cell.captionArea = { area.getX(), area.getBottom() - captionLine + 4, width, captionLine - 4 };
+        cell.captionArea = { area.getX(), area.getBottom() - line + line / 4, width, line - line / 4 };
     }
 
     setSize (flow.getBounds().getWidth(), flow.getBounds().getHeight());
@@ -462,7 +467,7 @@ void WidgetStates::paint (juce::Graphics& g)
 {
     g.fillAll (background);
     drawTitle (g, title, getWidth(), text);
-    g.setFont (getCaptionFont (captionHeight));
+    g.setFont (getCaptionFont (captionHeight * getCaptionScale (scale)));
     g.setColour (text.withAlpha (0.6f));
 
     for (const auto& cell : cells)
