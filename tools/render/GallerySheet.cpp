@@ -10,27 +10,16 @@ GallerySheet::GallerySheet (std::shared_ptr<juce::AudioProcessor> processorToUse
 {
 }
 
-GallerySheet::~GallerySheet() = default;
-
-juce::Rectangle<int> GallerySheet::layOut (const SheetContext& context)
+std::unique_ptr<juce::Component> GallerySheet::makeComponent (const SheetContext& context)
 {
-    gallery.reset();
     auto* base = dynamic_cast<VELQOAudioProcessorBase*> (processor.get());
 
     if (base == nullptr)
-        return { 1, 1 };
+        return nullptr;
 
-    gallery = std::make_unique<gallery::Gallery> (*base, context.skin, context.scale, context.language);
+    auto gallery = std::make_unique<gallery::Gallery> (*base, context.skin, context.scale, context.language);
     gallery->showModulation (true);
     gallery->runDisplays (60);
-    return gallery->getLocalBounds();
-}
-
-void GallerySheet::draw (juce::Graphics& g, const SheetContext&)
-{
-    if (gallery != nullptr)
-        gallery->paintEntireComponent (g, false);
-
-    gallery.reset();
+    return gallery;
 }
 } // namespace velqo::tools::render

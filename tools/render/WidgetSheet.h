@@ -1,32 +1,21 @@
 #pragma once
 
-#include "Sheet.h"
-
-#include <memory>
+#include "ComponentSheet.h"
 
 namespace velqo::tools::render
 {
-class WidgetStates;
-
 /** Every framework widget in each of its states, captioned: knobs at their
     ends and modulated, linear and range sliders, toggles and image buttons
     on and off, active and inactive, text widgets, boxes, lamps, a scope, a
     combo box closed, disabled and open, a popup menu with every kind of
-    item, and a tooltip. Laid out at the GUI scale through the framework's
-    look and feel of the skin and language. */
-class WidgetSheet final : public Sheet
+    item, and a tooltip (WidgetStates). Laid out at the GUI scale through the
+    framework's look and feel of the skin and language. */
+class WidgetSheet final : public ComponentSheet
 {
 public:
-    WidgetSheet();
-    ~WidgetSheet() override;
-
     juce::String getName() const override { return "widgets"; }
-    juce::Rectangle<int> layOut (const SheetContext& context) override;
-    void draw (juce::Graphics& g, const SheetContext& context) override;
-    bool scalesItself() const override { return true; }
-    bool dependsOnLanguage() const override { return true; }
 
-private:
-    std::unique_ptr<WidgetStates> states;
+protected:
+    std::unique_ptr<juce::Component> makeComponent (const SheetContext& context) override;
 };
 } // namespace velqo::tools::render
