@@ -7,7 +7,8 @@ TextEditor::TextEditor() : juce::TextEditor ({}, 0) {}
 void TextEditor::lookAndFeelChanged()
 {
     juce::TextEditor::lookAndFeelChanged();
-    applyColourToAllText (findColour (textColourId), true);
+    // Not pinned on the editor, so that the next look and feel is asked again.
+    applyColourToAllText (findColour (textColourId), false);
 }
 
 void TextEditor::focusGained (FocusChangeType)

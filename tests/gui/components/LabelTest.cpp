@@ -219,17 +219,22 @@ TEST_F (LabelTest, ATextEditorShowsItsTextInTheNewLookAndFeelsColour)
         return false;
     };
 
+    // In a panel, as in an editor, whose look and feel changes twice.
+    juce::Component panel;
     velqo::gui::components::TextEditor editor;
     editor.setSize (120, 24);
     editor.setText ("Preset name", false);
+    panel.addAndMakeVisible (editor);
     ASSERT_FALSE (hasTextIn (snapshot (editor), juce::Colours::red));
 
-    auto other = makeLookAndFeel (1.0f, velqo::gui::Language::English, "Other");
-    other->setColour (juce::TextEditor::textColourId, juce::Colours::red);
-    editor.setLookAndFeel (other.get());
-    EXPECT_TRUE (hasTextIn (snapshot (editor), juce::Colours::red)) << "text set before the change";
-
-    editor.setLookAndFeel (nullptr);
+    for (const auto colour : { juce::Colours::red, juce::Colours::blue })
+    {
+        auto next = makeLookAndFeel (1.0f, velqo::gui::Language::English, "Other");
+        next->setColour (juce::TextEditor::textColourId, colour);
+        panel.setLookAndFeel (next.get());
+        EXPECT_TRUE (hasTextIn (snapshot (editor), colour)) << "text set before the change, " << colour.toString();
+        panel.setLookAndFeel (nullptr);
+    }
 }
 
 //==============================================================================
