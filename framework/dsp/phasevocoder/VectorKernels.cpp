@@ -968,6 +968,42 @@ void fillRandomPhases (juce::Random& random, float* x, int count) noexcept
     random.setSeed (static_cast<juce::int64> (last));
 }
 
+void fillRandomIndices (juce::Random& random, int* indices, int count, int bits) noexcept
+{
+    // nextInt (2^bits) takes the top `bits` of the 32-bit value, bits 16 .. 47 of the state.
+    const auto shift = 48 - juce::jlimit (1, 30, bits);
+    auto last = static_cast<std::uint64_t> (random.getSeed());
+    int i = 0;
+
+    if (count >= 4)
+    {
+        std::uint64_t lanes[4];
+        lanes[0] = randomStep (last);
+        lanes[1] = randomStep (lanes[0]);
+        lanes[2] = randomStep (lanes[1]);
+        lanes[3] = randomStep (lanes[2]);
+
+        for (; i + 4 <= count; i += 4)
+        {
+            for (int lane = 0; lane < 4; ++lane)
+                indices[i + lane] = static_cast<int> (lanes[lane] >> shift);
+
+            last = lanes[3];
+
+            for (auto& lane : lanes)
+                lane = (lane * randomMultiplier4 + randomIncrement4) & randomMask;
+        }
+    }
+
+    for (; i < count; ++i)
+    {
+        last = randomStep (last);
+        indices[i] = static_cast<int> (last >> shift);
+    }
+
+    random.setSeed (static_cast<juce::int64> (last));
+}
+
 #if VELQO_KERNELS_AVX2
 namespace
 {
