@@ -3,7 +3,6 @@
 #include "editor/VELQOAudioProcessorEditor.h"
 #include "gui/skins/SkinAccess.h"
 
-#include <cmath>
 #include <functional>
 
 namespace velqo::tools::render
@@ -56,16 +55,19 @@ namespace
         using Prepare = std::function<void (VELQOAudioProcessorEditor&)>;
         using Overlay = std::function<void (juce::Graphics&, VELQOAudioProcessorEditor&)>;
 
-        EditorSheet (juce::AudioProcessor& processorToShow, juce::String sheetName, Prepare prepareEditor, Overlay drawOverlay = {})
-            : processor (processorToShow), name (std::move (sheetName)), prepare (std::move (prepareEditor)), overlay (std::move (drawOverlay))
+        EditorSheet (std::shared_ptr<juce::AudioProcessor> processorToShow, juce::String sheetName, Prepare prepareEditor,
+                     Overlay drawOverlay = {})
+            : processor (std::move (processorToShow)), name (std::move (sheetName)), prepare (std::move (prepareEditor)), overlay (std::move (drawOverlay))
         {
         }
 
         juce::String getName() const override { return name; }
+        // The editor applies the GUI scale to its own layout: drawn one to one.
+        bool scalesItself() const override { return true; }
 
         juce::Rectangle<int> layOut (const SheetContext& context) override
         {
-            editor.reset (dynamic_cast<VELQOAudioProcessorEditor*> (processor.createEditor()));
+            editor.reset (dynamic_cast<VELQOAudioProcessorEditor*> (processor->createEditor()));
             if (editor == nullptr)
                 return { 1, 1 };
 
@@ -77,16 +79,13 @@ namespace
             if (prepare)
                 prepare (*editor);
 
-            // The editor scales itself: the sheet draws it one to one.
-            return { static_cast<int> (std::ceil (static_cast<float> (editor->getWidth()) / context.scale)),
-                     static_cast<int> (std::ceil (static_cast<float> (editor->getHeight()) / context.scale)) };
+            return { editor->getWidth(), editor->getHeight() };
         }
 
-        void draw (juce::Graphics& g, const SheetContext& context) override
+        void draw (juce::Graphics& g, const SheetContext&) override
         {
             if (editor == nullptr)
                 return;
-            g.addTransform (juce::AffineTransform::scale (1.0f / context.scale));
             editor->paintEntireComponent (g, true);
             if (overlay)
                 overlay (g, *editor);
@@ -94,7 +93,7 @@ namespace
         }
 
     private:
-        juce::AudioProcessor& processor;
+        std::shared_ptr<juce::AudioProcessor> processor;
         juce::String name;
         Prepare prepare;
         Overlay overlay;
@@ -102,7 +101,7 @@ namespace
     };
 } // namespace
 
-Sheets makeEditorSheets (juce::AudioProcessor& processor)
+Sheets makeEditorSheets (std::shared_ptr<juce::AudioProcessor> processor)
 {
     Sheets sheets;
     const auto add = [&] (const char* name, EditorSheet::Prepare prepare, EditorSheet::Overlay overlay = {})

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
+
 namespace velqo::tools::render
 {
 /** The product's whole editor as the host shows it, empty content included:
@@ -12,5 +14,5 @@ namespace velqo::tools::render
     open, and the selection mask picking randomisable parameters. Each sheet
     opens an editor on one processor of the product at the sheet's skin and
     GUI scale. */
-Sheets makeEditorSheets (juce::AudioProcessor& processor);
+Sheets makeEditorSheets (std::shared_ptr<juce::AudioProcessor> processor);
 } // namespace velqo::tools::render

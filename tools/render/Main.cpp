@@ -1,5 +1,7 @@
 #include "EditorSheets.h"
+#include "GallerySheet.h"
 #include "RenderTool.h"
+#include "WidgetSheet.h"
 
 #include "core/files/ApplicationData.h"
 
@@ -18,12 +20,21 @@ struct RunFolder
 };
 } // namespace
 
-// One per product: the product's resource table is linked in with it.
+// One per product: the product's resource table and processor are linked in with it.
 int main (int argc, char** argv)
 {
-    // The processor the editor sheets open their editors on lives through the run.
-    const juce::ScopedJuceInitialiser_GUI juce;
+    using namespace velqo::tools::render;
+
     const RunFolder runFolder;
-    const std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-    return velqo::tools::render::runRenderTool (argc, argv, VELQO_PRODUCT_NAME, velqo::tools::render::makeEditorSheets (*processor));
+    return runRenderTool (argc, argv, VELQO_PRODUCT_NAME, []
+    {
+        // The product's sheets after the images, in this order; a new sheet is one more line here.
+        std::shared_ptr<juce::AudioProcessor> processor (createPluginFilter());
+        Sheets sheets;
+        sheets.push_back (std::make_unique<WidgetSheet>());
+        sheets.push_back (std::make_unique<GallerySheet> (processor));
+        for (auto& sheet : makeEditorSheets (processor))
+            sheets.push_back (std::move (sheet));
+        return sheets;
+    });
 }
