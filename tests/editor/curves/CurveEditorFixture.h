@@ -39,9 +39,16 @@ protected:
         WidgetFixture::TearDown();
     }
 
-    static juce::Point<float> pixelOf (juce::Point<float> normalised)
+    /** Dense curves need a wider plot: 1000 pixels, 0.001 a pixel. */
+    void widen()
     {
-        return { 8.0f + 100.0f * normalised.x, 8.0f + 100.0f * (1.0f - normalised.y) };
+        editor.setBounds (0, 0, 1016, 116);
+        plotWidth = 1000.0f;
+    }
+
+    juce::Point<float> pixelOf (juce::Point<float> normalised) const
+    {
+        return { 8.0f + plotWidth * normalised.x, 8.0f + 100.0f * (1.0f - normalised.y) };
     }
 
     juce::MouseEvent at (juce::Point<float> normalised, juce::ModifierKeys modifiers = {}, int clicks = 1)
@@ -63,6 +70,7 @@ protected:
         release (to);
     }
 
+public:
     /** A flat curve at y of n points spread evenly from 0 to 1. */
     static Curve flatCurve (std::size_t n, float y = 0.5f)
     {
@@ -72,6 +80,7 @@ protected:
         return curve;
     }
 
+protected:
     static void expectCurveNear (const Curve& actual, const Curve& expected)
     {
         ASSERT_EQ (actual.size(), expected.size());
@@ -85,5 +94,6 @@ protected:
     gui::components::CurveEditor editor;
     std::vector<Delivery> deliveries;
     int inactiveClicks = 0;
+    float plotWidth = 100.0f;
 };
 } // namespace velqo::test
