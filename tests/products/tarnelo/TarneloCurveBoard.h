@@ -11,19 +11,22 @@
 #include <algorithm>
 
 #include <memory>
+#include <optional>
 
 namespace velqo::test
 {
 /** A curve board over Tarnelo's processor as its editor content will hold
     one: its "curveBoard" tree, solo and pad parameters and undo manager,
     edited curves pushed into the processor's curve road and the applied
-    curve and spread pulled back from it. */
-inline std::shared_ptr<gui::components::CurveBoard> makeTarneloCurveBoard (VELQOAudioProcessor& processor)
+    curve and spread pulled back from it. A detached tree keeps the curves
+    out of the processor's state (and so out of its state checks). */
+inline std::shared_ptr<gui::components::CurveBoard> makeTarneloCurveBoard (VELQOAudioProcessor& processor,
+                                                                           std::optional<juce::ValueTree> detachedTree = std::nullopt)
 {
     using velqo::gui::components::CurveBoard;
     const auto& manager = processor.getParameterManager();
     const auto find = [&manager] (Parameters id) { return manager.getParameter (static_cast<int> (id)); };
-    auto tree = processor.getOrCreateStateChild (velqo::curveBoard);
+    auto tree = detachedTree.value_or (processor.getOrCreateStateChild (velqo::curveBoard));
     auto& bank = processor.getCurves().getBank();
     auto* padX = find (Parameters::CurveBoard_Position_X);
     auto* padY = find (Parameters::CurveBoard_Position_Y);
