@@ -60,7 +60,12 @@ CurveController::CurveController (velqo::utilities::NormalisedAudioParameter& so
     addAndMakeVisible (editButton);
 }
 
-CurveController::~CurveController() = default;
+CurveController::~CurveController()
+{
+    // Its items would outlive the controller they show.
+    if (menuShowing)
+        juce::PopupMenu::dismissAllActiveMenus();
+}
 
 void CurveController::setCurve (const Curve& newCurve)
 {
@@ -144,15 +149,22 @@ std::unique_ptr<CurveControllerMenuItem> CurveController::makeCurveControllerMen
     const auto padding = static_cast<int> (5.0f * getGUIScale());
     const auto corner = cornerKey.has_value() ? std::optional<std::string> (std::string (*cornerKey)) : std::nullopt;
 
-    auto factory = [&controller, id, padding, corner]() -> std::unique_ptr<juce::Component> {
+    // An open menu can outlive the controller: its items then show and do nothing.
+    auto factory = [safe = juce::Component::SafePointer<CurveController> (&controller), id, padding,
+                    corner]() -> std::unique_ptr<juce::Component> {
+        if (safe == nullptr)
+            return std::make_unique<juce::Component>();
+
+        auto& owner = *safe;
+
         if (! corner.has_value())
         {
             // A drawable is a component: the preview goes into the tile as it is.
-            return std::make_unique<PaddedContainer> (controller.makePreview (id), padding);
+            return std::make_unique<PaddedContainer> (owner.makePreview (id), padding);
         }
 
         auto button = std::make_unique<ImageButton> ("", "");
-        button->setImage (controller.makePreview (id));
+        button->setImage (owner.makePreview (id));
         button->setOverlayImageKey (*corner);
         return std::make_unique<PaddedContainer> (std::move (button), padding);
     };
@@ -179,9 +191,11 @@ std::optional<juce::PopupMenu> CurveController::makePresetsMenu()
     for (int id = 1; id <= numPresets; ++id)
     {
         const auto& entry = menuEntries[static_cast<std::size_t> (id - 1)];
-        menu.addCustomItem (-1, makeCurveControllerMenuItem (*this, id, side, entry.cornerKey, [this] (int chosen) { applyPreset (chosen); },
-                                                             entry.closesMenu),
-                            nullptr, " ");
+        const auto apply = [safe = juce::Component::SafePointer<CurveController> (this)] (int chosen) {
+            if (safe != nullptr)
+                safe->applyPreset (chosen);
+        };
+        menu.addCustomItem (-1, makeCurveControllerMenuItem (*this, id, side, entry.cornerKey, apply, entry.closesMenu), nullptr, " ");
 
         if (id == 3)
             menu.addColumnBreak();
@@ -198,7 +212,12 @@ void CurveController::showPresetsMenu()
         return;
 
     menu->setLookAndFeel (&getLookAndFeel());
-    menu->showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetsButton));
+    menuShowing = true;
+    menu->showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetsButton),
+                         [safe = juce::Component::SafePointer<CurveController> (this)] (int) {
+                             if (safe != nullptr)
+                                 safe->menuShowing = false;
+                         });
 }
 
 void CurveController::resized()

@@ -91,6 +91,7 @@ private:
     bool highlighted = false;
     bool disabled = false;
     float flash = 0.0f;
+    bool menuShowing = false;
     std::array<Preset, numPresets> presets;
     std::array<std::optional<juce::Colour>, numPresets> presetColours;
 
