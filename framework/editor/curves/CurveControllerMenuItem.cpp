@@ -37,7 +37,10 @@ void CurveControllerMenuItem::mouseUp (const juce::MouseEvent&)
 
     if (closesMenu)
     {
-        triggerMenuItem();
+        // Only an item inside a shown menu has a menu to close.
+        if (getParentComponent() != nullptr)
+            triggerMenuItem();
+
         return;
     }
 
