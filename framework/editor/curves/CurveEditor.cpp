@@ -394,7 +394,11 @@ void CurveEditor::paint (juce::Graphics& g)
         if (showFrequencyLabels)
         {
             g.setColour (getSkinColour ("grid_label"));
-            g.setFont (juce::Font (framework->getTypefaceForFont (juce::Font())).withHeight (14.0f * scale));
+            const auto typeface = framework->getTypefaceForFont (juce::Font());
+            const auto font = typeface != nullptr && typeface->getName().isNotEmpty()
+                                  ? juce::Font (typeface)
+                                  : juce::Font (juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::plain);
+            g.setFont (font.withHeight (14.0f * scale));
             const auto w = std::min (static_cast<int> (50.0f * scale), area.getWidth());
             const auto h = std::min (static_cast<int> (16.0f * scale), area.getHeight());
             const auto y = area.getBottom() - h;

@@ -79,6 +79,7 @@ TEST_P (XYClampTest, ADragMapsThePointerIntoTheAreaAndClampsAtItsEdges)
     EXPECT_NEAR (pad->getValue().x, GetParam().expected.x, 1.0e-6f);
     EXPECT_NEAR (pad->getValue().y, GetParam().expected.y, 1.0e-6f);
     EXPECT_NEAR (parameters.get ("gain").getValue(), GetParam().expected.x, 1.0e-6f);
+    release (*pad, GetParam().mouse);
 }
 
 INSTANTIATE_TEST_SUITE_P (Positions, XYClampTest,
