@@ -1,7 +1,9 @@
 #include "editor/VELQOAudioProcessorEditor.h"
 
 #include "core/parameters/ValueAttachment.h"
+#include "core/processor/ParameterManager.h"
 #include "core/processor/VELQOAudioProcessorBase.h"
+#include "editor/selection/RandomisableSelection.h"
 #include "core/state/Identifiers.h"
 #include "core/state/StateTree.h"
 #include "gui/skins/GUIScale.h"
@@ -66,10 +68,12 @@ VELQOAudioProcessorEditor::VELQOAudioProcessorEditor (VELQOAudioProcessorBase& p
 
     viewport.setViewedComponent (sidePadding.get(), false);
     viewport.setScrollBarsShown (false, false, false, false);
+    viewport.onVisibleAreaChanged = [this] (const juce::Rectangle<int>&) { selectionMask.layoutPending = true; };
 
     addAndMakeVisible (viewport);
     addAndMakeVisible (header);
     addAndMakeVisible (logo);
+    addChildComponent (selectionMask);
     addAndMakeVisible (tooltipMask);
     choiceDialog = std::make_unique<components::ChoiceDialog>();
     modalMessage = std::make_unique<components::ModalMessage>();
@@ -77,9 +81,12 @@ VELQOAudioProcessorEditor::VELQOAudioProcessorEditor (VELQOAudioProcessorBase& p
     addChildComponent (*modalMessage);
 
     setTooltipsEnabled (static_cast<bool> (tooltips->getValue()), false);
+    // The language before the skin, so that one look and feel (every picture
+    // reloaded once) serves both: the stored language's code, its translation.
+    language->getWatchedValue() = utilities::languageToCode (getLanguage());
+    utilities::loadTranslation (getLanguage());
     const auto skinName = skin->getValue().toString();
     setSkin (skinName.isEmpty() ? std::string ("Default") : skinName.toStdString(), false, false);
-    setLanguage (getLanguage(), false);
     // The dialogs came after the first sizing: an unchanged size lays nothing out again.
     resized();
 
@@ -195,12 +202,16 @@ Language VELQOAudioProcessorEditor::getLanguage() const { return utilities::lang
 
 void VELQOAudioProcessorEditor::setTooltipsEnabled (bool on, bool shouldNotifyHost)
 {
+    const auto changed = areTooltipsEnabled() != on || tooltips->getValue().isVoid();
     tooltips->getWatchedValue() = on;
     if (on)
         tooltipMask.showText ("#Help Enabled", false);
     if (shouldNotifyHost)
         notifyHost();
-    saveGlobalSettings();
+    // Opening the editor rewrites nothing: a synced write on the message
+    // thread at every open would stall the host's window on a slow disk.
+    if (changed || shouldNotifyHost)
+        saveGlobalSettings();
 }
 
 bool VELQOAudioProcessorEditor::areTooltipsEnabled() const { return static_cast<bool> (tooltips->getValue()); }
@@ -286,6 +297,16 @@ void VELQOAudioProcessorEditor::showChoiceDialog (const juce::String& text, std:
     choiceDialog->show (text.toStdString(), leftText, rightText);
 }
 
+void VELQOAudioProcessorEditor::selectRandomisableParameters (juce::Component& anchor)
+{
+    components::selectRandomisableParameters (selectionMask, velqoProcessor.getParameterManager(), anchor);
+}
+
+void VELQOAudioProcessorEditor::fadeInRandomisableParameters()
+{
+    components::fadeInRandomisableParameters (selectionMask, velqoProcessor.getParameterManager());
+}
+
 void VELQOAudioProcessorEditor::saveGlobalSettings() { velqoProcessor.getStateManager().saveGlobalSettings(); }
 
 void VELQOAudioProcessorEditor::notifyHost()
@@ -307,7 +328,7 @@ void VELQOAudioProcessorEditor::resized()
     const auto height = getHeight();
     const auto scale = getGUIScale();
 
-    for (auto* overlay : std::initializer_list<juce::Component*> { &tooltipMask, choiceDialog.get(), modalMessage.get() })
+    for (auto* overlay : std::initializer_list<juce::Component*> { &selectionMask, &tooltipMask, choiceDialog.get(), modalMessage.get() })
         if (overlay != nullptr)
             overlay->setBounds (0, 0, width, height);
 
@@ -335,12 +356,7 @@ void VELQOAudioProcessorEditor::parentHierarchyChanged()
 //==============================================================================
 VELQOAudioProcessorEditor* utilities::findAudioProcessorEditor (juce::Component& component)
 {
-    auto* top = component.getTopLevelComponent();
-    if (auto* editor = dynamic_cast<VELQOAudioProcessorEditor*> (top))
-        return editor;
-    for (auto* child : top->getChildren())
-        if (auto* editor = findDescendantOfType<VELQOAudioProcessorEditor> (child))
-            return editor;
-    return nullptr;
+    // The outermost parent first, then its children in order, depth first.
+    return findDescendantOfType<VELQOAudioProcessorEditor> (component.getTopLevelComponent());
 }
 } // namespace velqo::gui

@@ -8,6 +8,8 @@
 #include "editor/components/SidePadding.h"
 #include "editor/components/TooltipMask.h"
 #include "editor/components/Viewport.h"
+#include "editor/selection/SelectionMask.h"
+#include "gui/services/SelectionMaskCalls.h"
 #include "gui/lookandfeel/LookAndFeel.h"
 #include "gui/utilities/Language.h"
 
@@ -37,7 +39,7 @@ namespace velqo::gui
     feel, applies the GUI size, skin and hint language, drives the OpenGL
     renderer and runs the frame timer that shows the processor's messages and
     repaints everything. It borrows the processor. [message thread] */
-class VELQOAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
+class VELQOAudioProcessorEditor : public juce::AudioProcessorEditor, public SelectionMaskOwner, private juce::Timer
 {
 public:
     using ContentBoundsKey = std::function<std::string (int, int)>;
@@ -87,6 +89,10 @@ public:
     void showChoiceDialog (const juce::String& text, std::string_view leftText, std::string_view rightText,
                            std::function<void (bool)> callback);
 
+    components::SelectionMask& getSelectionMask() override { return selectionMask; }
+    void selectRandomisableParameters (juce::Component& anchor) override;
+    void fadeInRandomisableParameters() override;
+
     /** Saves the global settings file; a failure is logged by the state manager. */
     void saveGlobalSettings();
 
@@ -125,6 +131,7 @@ private:
     std::string contentBoundsKey;
     AddMenuItems addMenuItems;
     components::Header header;
+    components::SelectionMask selectionMask;
     components::TooltipMask tooltipMask;
     bool suppressUserMessages = false;
     std::unique_ptr<components::ChoiceDialog> choiceDialog;

@@ -90,6 +90,23 @@ TEST_F (SettingsMenuTest, ManagePresetsOffersBackupExportOnlyWithABackup)
                                     "Delete current preset" }));
 }
 
+TEST_F (SettingsMenuTest, PresetItemsActThroughThePresetBar)
+{
+    openEditor();
+    std::vector<juce::File> opened;
+    editor->getHeader().getPresetBar().openFolder = [&opened] (const juce::File& folder) { opened.push_back (folder); };
+    const auto presets = subMenu (build(), "Manage Presets");
+    find (presets, "Open presets folder")->action();
+    ASSERT_EQ (opened.size(), 1u);
+    EXPECT_EQ (opened[0], *processor->getStateManager().getAppDataFolder());
+
+    // Without a user preset, deleting keeps the built-in one.
+    find (presets, "Delete current preset")->action();
+    const auto& current = editor->getHeader().getPresetBar().getCurrentPreset();
+    ASSERT_TRUE (current.has_value());
+    EXPECT_EQ (current->name, "Default");
+}
+
 TEST_F (SettingsMenuTest, LockedParametersListTheLocksAndFlipThem)
 {
     auto lock = globalSettings().getPropertyAsValue ("gainLocked", nullptr);

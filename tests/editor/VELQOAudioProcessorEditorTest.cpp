@@ -100,6 +100,38 @@ TEST_F (EditorTest, OpeningNeitherStoresGlobalValuesNorNotifies)
     EXPECT_EQ (globalSettings()[velqo::skin].toString(), "Bright");
 }
 
+TEST_F (EditorTest, TwoInstancesShareTheLastChoiceAndReopenWithTheirOwn)
+{
+    TestProductSetup setup;
+    setup.withParameters = true;
+    LiveProcessor<TestProduct> otherProcessor (std::move (setup));
+    const auto makeEditor = [] (TestProduct& product) {
+        return std::make_unique<gui::VELQOAudioProcessorEditor> (product, "plugin", "editor", std::make_shared<juce::Component>(),
+                                                                 nullptr, nullptr);
+    };
+
+    auto& first = openEditor();
+    auto second = makeEditor (otherProcessor);
+    first.setSkin ("Bright", true, false);
+    first.setGUIScale (2.0f, true, false);
+
+    // The other editor keeps its size, but lays out at the process-wide scale and skin.
+    EXPECT_EQ (second->getWidth(), 900);
+    second->resized();
+    EXPECT_EQ (second->getHeader().getHeight(), 64);
+    EXPECT_EQ (gui::getCurrentSkinName(), "Bright");
+
+    // Reopened, each takes its own choice again.
+    second = makeEditor (otherProcessor);
+    EXPECT_EQ (second->getWidth(), 900);
+    EXPECT_EQ (second->getSkinName(), "Default");
+    EXPECT_EQ (gui::getCurrentSkinName(), "Default");
+    EXPECT_EQ (second->getHeader().getHeight(), 32);
+    auto& reopened = openEditor();
+    EXPECT_EQ (reopened.getWidth(), 1800);
+    EXPECT_EQ (reopened.getSkinName(), "Bright");
+}
+
 TEST_F (EditorTest, LayoutFollowsTheSkinAndTheScale)
 {
     auto& e = openEditor();
@@ -212,6 +244,18 @@ TEST_F (EditorTest, CameraAndHelpSettingsAreSavedGlobally)
     EXPECT_TRUE (settingsFile.existsAsFile());
 }
 
+TEST_F (EditorTest, OpeningWritesNoSettingsFile)
+{
+    const auto settingsFile = processor->getStateManager().getAppDataFolder()->getChildFile ("settings.global");
+    settingsFile.deleteFile();
+    for (const auto help : { false, true })
+    {
+        globalSettings().setProperty (velqo::tooltipsEnabled, help, nullptr);
+        openEditor();
+        EXPECT_FALSE (settingsFile.existsAsFile());
+    }
+}
+
 TEST_F (EditorTest, ChoiceDialogAnswersThroughTheCallback)
 {
     auto& e = openEditor();
@@ -242,6 +286,23 @@ TEST_F (EditorTest, FindsItsEditorFromAnyDescendant)
 
     juce::Component loose;
     EXPECT_EQ (gui::utilities::findAudioProcessorEditor (loose), nullptr);
+}
+
+TEST_F (EditorTest, RandomiserSelectionRunsOnTheEditorsMask)
+{
+    auto& e = openEditor();
+    auto& mask = e.getSelectionMask();
+    EXPECT_FALSE (mask.isVisible());
+    e.fadeInRandomisableParameters();
+    EXPECT_EQ (mask.getMode(), gui::components::SelectionMask::Mode::highlight);
+    mask.endHighlight();
+
+    auto& anchor = e.getHeader().getRandomiser().getSelectButton();
+    e.selectRandomisableParameters (anchor);
+    EXPECT_EQ (mask.getMode(), gui::components::SelectionMask::Mode::selection);
+    EXPECT_TRUE (mask.isVisible());
+    EXPECT_EQ (mask.getBounds(), e.getLocalBounds());
+    mask.endSelection();
 }
 
 TEST_F (EditorTest, UpdateResultAfterTheCloseReachesNoEditor)

@@ -1,6 +1,5 @@
 #include "editor/components/Header.h"
 
-#include "core/processor/StateManager.h"
 #include "editor/VELQOAudioProcessorEditor.h"
 #include "gui/skins/GUIScale.h"
 #include "gui/skins/SkinAccess.h"
@@ -15,11 +14,12 @@ Header::Header (std::string_view backgroundKey, VELQOAudioProcessorEditor& owner
     : background (backgroundKey, std::nullopt, juce::RectanglePlacement (juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop)),
       editor (owner),
       bypass (bypassParameter),
-      settings (owner, makePresetMenuActions (stateManager), locks, std::move (addMenuItems)),
+      presetBar (stateManager, std::move (activePatch)),
+      settings (owner, makePresetMenuActions(), locks, std::move (addMenuItems)),
       helpButton ("", "help"),
+      randomiser (parameterManager),
       undoRedo (parameterManager)
 {
-    juce::ignoreUnused (activePatch);
     helpButton.onClick = [this]
     {
         editor.setTooltipsEnabled (! editor.areTooltipsEnabled(), true);
@@ -31,14 +31,15 @@ Header::Header (std::string_view backgroundKey, VELQOAudioProcessorEditor& owner
         addAndMakeVisible (child);
 }
 
-PresetMenuActions Header::makePresetMenuActions (velqo::utilities::StateManager& stateManager)
+PresetMenuActions Header::makePresetMenuActions()
 {
     PresetMenuActions actions;
-    actions.refreshPresets = [&stateManager]
-    {
-        velqo::utilities::StateManager::RefreshResult result;
-        stateManager.refreshPresets (result, true);
-    };
+    actions.importPresets = [this] { presetBar.importPresets(); };
+    actions.refreshPresets = [this] { presetBar.refreshPresets(); };
+    actions.openPresetsFolder = [this] { presetBar.openPresetsFolder(); };
+    actions.exportPresets = [this] { presetBar.exportPresets(); };
+    actions.exportAutoBackups = [this] { presetBar.exportAutoBackups(); };
+    actions.deleteCurrentPreset = [this] { presetBar.deleteCurrentPreset(); };
     return actions;
 }
 

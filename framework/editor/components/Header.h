@@ -2,6 +2,8 @@
 
 #include "editor/components/Settings.h"
 #include "editor/components/UndoRedo.h"
+#include "editor/presets/StateManagerComponent.h"
+#include "editor/selection/ParameterRandomiser.h"
 #include "gui/components/Bypass.h"
 #include "gui/components/Image.h"
 #include "gui/components/ImageButton.h"
@@ -36,22 +38,22 @@ public:
     ImageButton& getHelpButton() noexcept { return helpButton; }
     UndoRedo& getUndoRedo() noexcept { return undoRedo; }
     Bypass& getBypass() noexcept { return bypass; }
-    juce::Component& getPresetBar() noexcept { return presetBar; }
-    juce::Component& getRandomiser() noexcept { return randomiser; }
+    StateManagerComponent& getPresetBar() noexcept { return presetBar; }
+    ParameterRandomiser& getRandomiser() noexcept { return randomiser; }
 
     void resized() override;
     void paint (juce::Graphics& g) override;
 
 private:
-    PresetMenuActions makePresetMenuActions (velqo::utilities::StateManager& stateManager);
+    PresetMenuActions makePresetMenuActions();
 
     Image background;
     VELQOAudioProcessorEditor& editor;
     Bypass bypass;
-    juce::Component presetBar;
+    StateManagerComponent presetBar;
     Settings settings;
     ImageButton helpButton;
-    juce::Component randomiser;
+    ParameterRandomiser randomiser;
     UndoRedo undoRedo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Header)

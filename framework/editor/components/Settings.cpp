@@ -58,10 +58,7 @@ juce::PopupMenu Settings::buildPresetMenu()
     juce::PopupMenu menu;
     menu.addItem (makeMenuItem (std::string_view ("Import"), orNothing (presetActions.importPresets)));
     menu.addItem (makeMenuItem (std::string_view ("Refresh Presets"), orNothing (presetActions.refreshPresets)));
-    menu.addItem (makeMenuItem (std::string_view ("Open presets folder"), orNothing ([&stateManager] {
-        if (const auto folder = stateManager.getAppDataFolder(); folder && folder->isDirectory())
-            stateManager.openPresetFolder();
-    })));
+    menu.addItem (makeMenuItem (std::string_view ("Open presets folder"), orNothing (presetActions.openPresetsFolder)));
     menu.addItem (makeMenuItem (std::string_view ("Export"), orNothing (presetActions.exportPresets)));
     if (stateManager.hasAutoBackups())
         menu.addItem (makeMenuItem (std::string_view ("Export Auto-Backups"), orNothing (presetActions.exportAutoBackups)));

@@ -20,6 +20,7 @@ struct PresetMenuActions
 {
     std::function<void()> importPresets;
     std::function<void()> refreshPresets;
+    std::function<void()> openPresetsFolder;
     std::function<void()> exportPresets;
     std::function<void()> exportAutoBackups;
     std::function<void()> deleteCurrentPreset;
@@ -50,7 +51,8 @@ public:
     void lookAndFeelChanged() override;
     void paint (juce::Graphics& g) override;
 
-    static constexpr const char* hintKey = "#Settings\nPresets, size, skin, language, help and camera";
+    static constexpr const char* hintKey =
+        "#Settings\nManage presets, lock parameters and choose the size, skin, tooltip language, help mode and camera access.";
 
 private:
     juce::PopupMenu buildPresetMenu();

@@ -1,5 +1,6 @@
 #include "editor/components/TooltipMask.h"
 
+#include "gui/lookandfeel/LookAndFeel.h"
 #include "gui/skins/GUIScale.h"
 #include "gui/skins/SkinAccess.h"
 #include "gui/utilities/Language.h"
@@ -32,8 +33,11 @@ void TooltipMask::Message::paint (juce::Graphics& g)
     g.setColour (getSkinColour ("tooltipmask_background"));
     g.fillRoundedRectangle (area, 4.0f * scale);
 
+    // The look and feel's tooltip font holds the letters of the hint language.
+    auto* velqoLookAndFeel = dynamic_cast<LookAndFeel*> (&getLookAndFeel());
+    const auto font = velqoLookAndFeel != nullptr ? velqoLookAndFeel->getTooltipFont().withHeight (16.0f * scale) : juce::Font (16.0f * scale);
     juce::AttributedString attributed;
-    attributed.append (text, juce::Font (16.0f * scale), getSkinColour ("tooltipmask_text"));
+    attributed.append (text, font, getSkinColour ("tooltipmask_text"));
     attributed.setJustification (juce::Justification::centred);
     attributed.setWordWrap (juce::AttributedString::byWord);
 
