@@ -184,11 +184,20 @@ void timeProcessBlock (benchmark::State& state, Processor& processor, double sam
 
 /** A host's cost of one instance: the product's constructor as the plug-in
     client calls it (`create`), which also parses, upgrades and lists every
-    factory preset; the instance's destruction is not timed. Counter:
-    presets, what the preset library lists (Default included). */
+    factory preset; the instance's destruction is not timed. Counters:
+    presets, what the preset library lists (Default included); firstMs, the
+    process's first construction, which alone parses the factory documents
+    (a host's scan, in a process of its own, pays this). */
 template <typename Create>
 void timeConstruction (benchmark::State& state, Create&& create)
 {
+    static const auto firstMilliseconds = [&create] {
+        const auto started = std::chrono::steady_clock::now();
+        std::unique_ptr<juce::AudioProcessor> first (create());
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+    }();
+    state.counters["firstMs"] = firstMilliseconds;
+
     for (auto _ : state)
     {
         std::unique_ptr<juce::AudioProcessor> processor (create());
@@ -201,6 +210,16 @@ void timeConstruction (benchmark::State& state, Create&& create)
 
     std::unique_ptr<juce::AudioProcessor> processor (create());
     if (auto* product = dynamic_cast<VELQOAudioProcessorBase*> (processor.get()))
+    {
         state.counters["presets"] = static_cast<double> (product->getStateManager().getPresets().size());
+
+        // What the first construction spends on parsing the factory documents alone.
+        std::vector<std::pair<const void*, size_t>> documents;
+        product->getFactoryPresets (documents);
+        const auto started = std::chrono::steady_clock::now();
+        for (const auto& [data, size] : documents)
+            benchmark::DoNotOptimize (utilities::StateManager::parseXml (data, static_cast<int> (size)).succeeded());
+        state.counters["parseMs"] = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+    }
 }
 } // namespace velqo::bench

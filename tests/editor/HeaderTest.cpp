@@ -51,6 +51,29 @@ TEST_F (HeaderTest, HelpButtonTogglesHelpModeAndItsTint)
     EXPECT_FALSE (e.areTooltipsEnabled());
 }
 
+TEST_F (HeaderTest, UpdateMarkFollowsTheFlagAtTheNextPaint)
+{
+    auto& e = openEditor();
+    auto& settings = e.getHeader().getSettings();
+    juce::Image image (juce::Image::ARGB, 40, 40, true);
+    const auto paint = [&] { juce::Graphics g (image); settings.paint (g); };
+
+    paint();
+    EXPECT_FALSE (settings.isUpdateShown());
+    e.getHeader().setUpdateAvailable (true);
+    EXPECT_FALSE (settings.isUpdateShown());
+    paint();
+    EXPECT_TRUE (settings.isUpdateShown());
+    // A new skin applies its own update picture at the next paint.
+    e.setSkin ("Bright", false, false);
+    EXPECT_FALSE (settings.isUpdateShown());
+    paint();
+    EXPECT_TRUE (settings.isUpdateShown());
+    e.getHeader().setUpdateAvailable (false);
+    paint();
+    EXPECT_FALSE (settings.isUpdateShown());
+}
+
 TEST_F (HeaderTest, OpenGLMarkIsOnePixelAtTheTopRight)
 {
     auto& header = openEditor().getHeader();

@@ -244,6 +244,37 @@ TEST_F (EditorTest, CameraAndHelpSettingsAreSavedGlobally)
     EXPECT_TRUE (settingsFile.existsAsFile());
 }
 
+TEST_F (EditorTest, OpenGLToggleIsKeptAndTheSettingTurnedOffDetaches)
+{
+    globalSettings().setProperty ("openGLEnabledInCapableDAWs", false, nullptr);
+    globalSettings().setProperty ("openGLEnabledInProblemDAWs", false, nullptr);
+    auto& e = openEditor();
+    EXPECT_FALSE (e.isOpenGLAttached());
+    const auto setting = [this] {
+        return static_cast<bool> (globalSettings()["openGLEnabledInCapableDAWs"]) || static_cast<bool> (globalSettings()["openGLEnabledInProblemDAWs"]);
+    };
+
+    EXPECT_TRUE (e.toggleOpenGL());
+    EXPECT_TRUE (e.isOpenGLAttached());
+    EXPECT_TRUE (gui::isOpenGLActive());
+    EXPECT_TRUE (setting());
+
+    // Turned off elsewhere (and saved, as the settings file is read again): the editor lets go of its context.
+    globalSettings().setProperty ("openGLEnabledInCapableDAWs", false, nullptr);
+    globalSettings().setProperty ("openGLEnabledInProblemDAWs", false, nullptr);
+    processor->getStateManager().saveGlobalSettings();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (e.isOpenGLAttached());
+    EXPECT_FALSE (gui::isOpenGLActive());
+
+    // Turned on elsewhere: nothing until the next toggle or editor.
+    globalSettings().setProperty ("openGLEnabledInCapableDAWs", true, nullptr);
+    globalSettings().setProperty ("openGLEnabledInProblemDAWs", true, nullptr);
+    processor->getStateManager().saveGlobalSettings();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (e.isOpenGLAttached());
+}
+
 TEST_F (EditorTest, OpeningWritesNoSettingsFile)
 {
     const auto settingsFile = processor->getStateManager().getAppDataFolder()->getChildFile ("settings.global");

@@ -74,7 +74,7 @@ protected:
     ~ParameterRandomiserTest() override
     {
         widgets.clear();
-        editor.reset();
+        closeEditor();
     }
 
     ParameterManager& manager() { return product->getParameterManager(); }
@@ -84,6 +84,14 @@ protected:
     juce::ValueTree randomisableTree()
     {
         return product->getAudioParameterValueTree().getState().getChildWithName (velqo::randomisable);
+    }
+
+    /** As a host's wrapper closes it. */
+    void closeEditor()
+    {
+        if (editor != nullptr)
+            product->editorBeingDeleted (editor.get());
+        editor.reset();
     }
 
     juce::AudioProcessorEditor& openEditor (bool framework = true)
@@ -292,7 +300,7 @@ TEST_F (ParameterRandomiserTest, AClosedEditorStopsThePass)
     buildWidgets (openEditor());
     manager().setRandomisable ("Gain", true);
     widgets.clear();
-    editor.reset();
+    closeEditor();
     juce::Component stillAlive;
     buildWidgets (stillAlive);
 
@@ -397,7 +405,7 @@ TEST_F (ParameterRandomiserTest, TheFrameworkEditorIsFoundThroughTheActiveEditor
     auto& root = openEditor();
     EXPECT_EQ (dynamic_cast<juce::Component*> (manager().findFrameworkEditor()), &root);
 
-    editor.reset();
+    closeEditor();
     EXPECT_EQ (manager().findFrameworkEditor(), nullptr);
 }
 } // namespace
