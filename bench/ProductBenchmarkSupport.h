@@ -182,6 +182,53 @@ void timeProcessBlock (benchmark::State& state, Processor& processor, double sam
     timeProcessBlock (state, processor, sampleRate, warmUpSeconds, makeInput (sampleRate), setup.hopSize, floor);
 }
 
+/** The partials the synthesis drew per channel in the last hop of each of a
+    second's blocks of makeInput's signal, on average. */
+template <typename Processor>
+double countPartialsPerHop (Processor& processor, double sampleRate)
+{
+    const auto input = makeInput (sampleRate);
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    const auto blocks = static_cast<int> (sampleRate / blockSize);
+    double partials = 0.0;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.copyFrom (channel, 0, input, channel, block * blockSize, blockSize);
+
+        processor.processBlock (buffer, midi);
+        auto& frame = processor.getChain().getFrame();
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            int count = 0;
+            const auto* const slots = frame.getPartialSlots (channel, count);
+            const auto* const amplitudes = frame.getPartialAmplitudes (channel);
+
+            for (int i = 0; i < count; ++i)
+                partials += amplitudes[slots[i]] > 0.0f ? 1.0 : 0.0;
+        }
+    }
+
+    return partials / blocks / numChannels;
+}
+
+/** Counters of a timed spectral chain (after timeProcessBlock): partialsPerHop
+    (countPartialsPerHop) and nsPerPartial, the time above the FFT floor per
+    synthesised partial. */
+template <typename Processor>
+void countPartials (benchmark::State& state, Processor& processor, double sampleRate)
+{
+    const auto partials = countPartialsPerHop (processor, sampleRate);
+    const auto partialsPerSecond = partials * numChannels * sampleRate / processor.getChain().getSetup().hopSize;
+    state.counters["partialsPerHop"] = partials;
+    state.counters["nsPerPartial"] = partialsPerSecond > 0.0
+                                       ? (state.counters["cpuPerSecond"] - state.counters["floorPerSecond"]) / partialsPerSecond * 1.0e9
+                                       : 0.0;
+}
+
 /** A host's cost of one instance: the product's constructor as the plug-in
     client calls it (`create`), which also parses, upgrades and lists every
     factory preset; the instance's destruction is not timed. Counters:

@@ -1,7 +1,11 @@
 #include "EditorSheets.h"
+#include "GallerySheet.h"
 #include "RenderTool.h"
+#include "WidgetSheet.h"
 
 #include "core/files/ApplicationData.h"
+
+#include <memory>
 
 namespace
 {
@@ -18,12 +22,27 @@ struct RunFolder
 };
 } // namespace
 
-// One per product: the product's resource table is linked in with it.
+// One per product: the product's resource table and processor are linked in with it.
 int main (int argc, char** argv)
 {
-    // The processor the editor sheets open their editors on lives through the run.
+    using namespace velqo::tools::render;
+
     const juce::ScopedJuceInitialiser_GUI juce;
     const RunFolder runFolder;
-    const std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-    return velqo::tools::render::runRenderTool (argc, argv, VELQO_PRODUCT_NAME, velqo::tools::render::makeEditorSheets (*processor));
+    // The processor the sheets draw and open their editors on lives through the run.
+    std::shared_ptr<juce::AudioProcessor> processor;
+
+    return runRenderTool (argc, argv, VELQO_PRODUCT_NAME, [&processor]
+    {
+        // The product's sheets after the images, in this order; a new sheet is one more line here.
+        processor.reset (createPluginFilter());
+        Sheets sheets;
+        sheets.push_back (std::make_unique<WidgetSheet>());
+        sheets.push_back (std::make_unique<GallerySheet> (processor));
+
+        for (auto& sheet : makeEditorSheets (*processor))
+            sheets.push_back (std::move (sheet));
+
+        return sheets;
+    });
 }
