@@ -316,6 +316,10 @@ bool CurveBoard::anySolo() const
 
 void CurveBoard::handleSoloChange (std::size_t index)
 {
+    // Un-soloing the others moves their host parameters, whose listeners JUCE
+    // calls under its own lock and which lead back here: never under ours.
+    std::array<bool, numCurves> unsolo {};
+
     {
         const juce::ScopedLock scopedLock (lock);
 
@@ -347,8 +351,7 @@ void CurveBoard::handleSoloChange (std::size_t index)
                 auto& controller = *controllers[i];
                 const auto soloed = i == index;
 
-                if (! soloed)
-                    controller.unsoloSilently();
+                unsolo[i] = ! soloed;
 
                 controller.setHighlighted (soloed);
                 controller.setEnabledForSolo (soloed);
@@ -356,6 +359,10 @@ void CurveBoard::handleSoloChange (std::size_t index)
             }
         }
     }
+
+    for (std::size_t i = 0; i < numCurves; ++i)
+        if (unsolo[i])
+            controllers[i]->unsoloSilently();
 
     updateBackgroundCurve();
     refreshColours();
