@@ -97,8 +97,17 @@ TEST_P (SkinHostTest, LoadingTheSkinsAddsLittleToAFirstInstance)
     ASSERT_TRUE (emptyFolder.getFile().getChildFile ("common.json").replaceWithText ("{}"));
 
     std::vector<double> withSkins, withoutSkins;
+    constexpr double limit = 50.0;
 
-    for (int round = 0; round < 12; ++round)
+    // On a loaded machine a dozen rounds can leave both minima far above what
+    // the work costs, by different amounts: then more rounds, whose minima
+    // only ever come closer to the cost, until the difference settles below
+    // the limit or the rounds run out.
+    const auto settled = [&] {
+        return withSkins.size() >= 12 && fastest (withSkins) - fastest (withoutSkins) < limit;
+    };
+
+    for (int round = 0; round < 60 && ! settled(); ++round)
     {
         double milliseconds = 0.0;
         ASSERT_NE (host.create (&milliseconds), nullptr);
@@ -114,13 +123,13 @@ TEST_P (SkinHostTest, LoadingTheSkinsAddsLittleToAFirstInstance)
     const auto skinMilliseconds = fastest (withSkins) - fastest (withoutSkins);
     std::cout << "[figure] " << GetParam().name << ": first construction (the scan, with loading the library) "
               << host.scanMilliseconds << " ms; a first instance " << fastest (withSkins) << " ms, with empty skin documents "
-              << fastest (withoutSkins) << " ms: the skins add " << skinMilliseconds << " ms\n";
+              << fastest (withoutSkins) << " ms: the skins add " << skinMilliseconds << " ms (" << withSkins.size() << " rounds)\n";
     RecordProperty ("skinLoadMilliseconds", juce::String (skinMilliseconds, 3).toStdString());
 
     // A whole construction varies by more than the documents cost on a busy
     // machine (the product's tests time the load itself against 10 ms); this
     // catches loading that decodes pictures or waits.
-    EXPECT_LT (skinMilliseconds, 50.0);
+    EXPECT_LT (skinMilliseconds, limit);
 }
 
 TEST_P (SkinHostTest, AHundredInstancesLeaveNothingBehindAndALaterOneReadsTheOverrideAnew)

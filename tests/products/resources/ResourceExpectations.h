@@ -41,11 +41,11 @@ struct ManifestEntry
     juce::File file;
 };
 
-inline std::vector<ManifestEntry> readResourceManifest()
+inline std::vector<ManifestEntry> readResourceManifest (const juce::File& manifest = juce::File (VELQO_RESOURCE_MANIFEST))
 {
     std::vector<ManifestEntry> entries;
     juce::StringArray lines;
-    juce::File (VELQO_RESOURCE_MANIFEST).readLines (lines);
+    manifest.readLines (lines);
 
     for (const auto& line : lines)
         if (line.containsChar ('\t'))
@@ -53,5 +53,19 @@ inline std::vector<ManifestEntry> readResourceManifest()
                                  juce::File (line.fromFirstOccurrenceOf ("\t", false, false)) });
 
     return entries;
+}
+
+/** The manifests of every product of the build, this one's included: each
+    product's build folder holds its own, beside this product's. */
+inline juce::Array<juce::File> findProductManifests()
+{
+    const auto products = juce::File (VELQO_RESOURCE_MANIFEST).getParentDirectory().getParentDirectory().getParentDirectory();
+    juce::Array<juce::File> manifests;
+
+    for (const auto& folder : products.findChildFiles (juce::File::findDirectories, false))
+        if (const auto manifest = folder.getChildFile ("resources/resources.manifest"); manifest.existsAsFile())
+            manifests.add (manifest);
+
+    return manifests;
 }
 } // namespace velqo::test

@@ -43,8 +43,6 @@ TEST (ResourceTable, HoldsTheProductsEntriesInOrder)
 
 TEST (ResourceTable, EveryEntryIsTheFileItWasBuiltFrom)
 {
-    // The shared entries come from the same files in every product, so the
-    // five tables agree byte for byte.
     const auto manifest = velqo::test::readResourceManifest();
     ASSERT_EQ (manifest.size(), getNumResources());
 
@@ -56,6 +54,59 @@ TEST (ResourceTable, EveryEntryIsTheFileItWasBuiltFrom)
         ASSERT_TRUE (manifest[i].file.loadFileAsData (file)) << manifest[i].file.getFullPathName();
         EXPECT_TRUE (bytesAt (i) == std::string (static_cast<const char*> (file.getData()), file.getSize())) << manifest[i].name;
     }
+}
+
+TEST (ResourceTable, TheSharedEntriesAreByteForByteThoseOfEveryProduct)
+{
+    // Every product's shared entries against this table: the same names in the
+    // same places, and the same bytes.
+    const auto manifests = velqo::test::findProductManifests();
+    EXPECT_EQ (manifests.size(), 5);
+
+    for (const auto& manifestFile : manifests)
+    {
+        const auto manifest = velqo::test::readResourceManifest (manifestFile);
+        SCOPED_TRACE (manifestFile.getFullPathName().toStdString());
+        ASSERT_GE (manifest.size(), static_cast<size_t> (numSharedResources));
+
+        for (std::uint32_t i = 0; i < numSharedResources; ++i)
+        {
+            ASSERT_EQ (manifest[i].name, getResourceName (static_cast<ResourceId> (i))) << i;
+
+            juce::MemoryBlock file;
+            ASSERT_TRUE (manifest[i].file.loadFileAsData (file)) << manifest[i].file.getFullPathName();
+            EXPECT_TRUE (bytesAt (i) == std::string (static_cast<const char*> (file.getData()), file.getSize())) << manifest[i].name;
+        }
+    }
+}
+
+TEST (ResourceTable, TheStandInPicturesAreClearOrPlainToSee)
+{
+    // The shares of a picture's pixels that are opaque (alpha above a half) and that show at all.
+    const auto coverage = [] (std::string_view name) {
+        const auto data = getResourceData (static_cast<std::uint32_t> (findResourceIndex (name).value()));
+        const auto image = juce::ImageFileFormat::loadFrom (data.data, data.size).convertedToFormat (juce::Image::ARGB);
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        int opaque = 0, visible = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto alpha = pixels.getPixelColour (x, y).getAlpha();
+                opaque += alpha > 127 ? 1 : 0;
+                visible += alpha > 0 ? 1 : 0;
+            }
+
+        const auto area = static_cast<double> (image.getWidth() * image.getHeight());
+        return std::make_pair (opaque / area, visible / area);
+    };
+
+    for (const auto* clear : { "empty_png", "transparent_square_png" })
+        EXPECT_EQ (coverage (clear).second, 0.0) << clear;
+
+    // What shows a missing or undecodable picture must not pass for a faint one.
+    for (const auto* standIn : { "error_png", "broken_png" })
+        EXPECT_GT (coverage (standIn).first, 0.5) << standIn;
 }
 
 TEST (ResourceTable, EveryEntryIsWhatItsNameSays)

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <set>
 
 using namespace velqo::gui;
 
@@ -113,6 +115,142 @@ TEST_F (SkinData, EveryImageKeyOfEverySkinIsAPictureThatDecodes)
     }
 }
 
+namespace
+{
+/** Where, as a clockwise angle from twelve o'clock in degrees, the weight of a
+    square frame lies about its centre; each pixel weighs what the function
+    gives it. Nothing when the frame has no weight. */
+template <typename Weight>
+std::optional<double> angleOfWeight (int side, Weight&& weight)
+{
+    double x = 0.0, y = 0.0, total = 0.0;
+
+    for (int row = 0; row < side; ++row)
+    {
+        for (int column = 0; column < side; ++column)
+        {
+            const auto w = weight (column, row);
+            x += w * (column + 0.5 - side / 2.0);
+            y += w * (row + 0.5 - side / 2.0);
+            total += w;
+        }
+    }
+
+    if (total <= 0.0 || std::hypot (x, y) < 1.0e-6 * total)
+        return std::nullopt;
+
+    const auto degrees = std::atan2 (x, -y) * 180.0 / juce::MathConstants<double>::pi;
+    return degrees < 0.0 ? degrees + 360.0 : degrees;
+}
+
+double angularDistance (double a, double b)
+{
+    const auto d = std::fmod (std::abs (a - b), 360.0);
+    return std::min (d, 360.0 - d);
+}
+} // namespace
+
+TEST_F (SkinData, KnobStripsTurnClockwiseFromTwelveFrameByFrame)
+{
+    // Frame i is the knob turned i/N of a clockwise turn from twelve o'clock,
+    // as the knobs and the modulation ring read them. The indicator is a mark
+    // on a clear frame: its frame i lies at i/N of a turn. Within a knob's
+    // body only its pointer moves, so what changes there from one frame to
+    // the next lies halfway between their two turns.
+    std::set<ResourceId> strips;
+
+    for (const auto& name : getSkinNames())
+        for (const auto& [key, id] : skin (name).images)
+            if (isFilmStrip (key, getResourceName (id)))
+                strips.insert (id);
+
+    ASSERT_GE (strips.size(), 2u);
+
+    for (const auto id : strips)
+    {
+        const auto resource = std::string (getResourceName (id));
+        SCOPED_TRACE (resource);
+
+        const auto strip = loadSkinImage (getSkinResource (id)).convertedToFormat (juce::Image::ARGB);
+        ASSERT_TRUE (strip.isValid());
+        const auto side = strip.getHeight();
+        const auto frames = strip.getWidth() / side;
+        const juce::Image::BitmapData pixels (strip, juce::Image::BitmapData::readOnly);
+        const auto at = [&] (int frame, int column, int row) { return pixels.getPixelColour (frame * side + column, row); };
+        const auto bodyRadius = 0.3 * side;   // inside the value arc's ring
+        const auto isIndicator = resource == "modulation_indicator_png";
+
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            const auto next = (frame + 1) % frames;
+
+            const auto angle = isIndicator
+                                   ? angleOfWeight (side, [&] (int column, int row) { return at (frame, column, row).getFloatAlpha(); })
+                                   : angleOfWeight (side, [&] (int column, int row) {
+                                         if (std::hypot (column + 0.5 - side / 2.0, row + 0.5 - side / 2.0) > bodyRadius)
+                                             return 0.0f;
+
+                                         const auto a = at (frame, column, row), b = at (next, column, row);
+                                         return std::abs (a.getFloatRed() * a.getFloatAlpha() - b.getFloatRed() * b.getFloatAlpha())
+                                                + std::abs (a.getFloatGreen() * a.getFloatAlpha() - b.getFloatGreen() * b.getFloatAlpha())
+                                                + std::abs (a.getFloatBlue() * a.getFloatAlpha() - b.getFloatBlue() * b.getFloatAlpha())
+                                                + std::abs (a.getFloatAlpha() - b.getFloatAlpha());
+                                     });
+
+            const auto expected = 360.0 * (frame + (isIndicator ? 0.0 : 0.5)) / frames;
+            ASSERT_TRUE (angle.has_value()) << "frame " << frame << " shows nothing that moves";
+            EXPECT_LT (angularDistance (*angle, expected), 3.0) << "frame " << frame << " at " << *angle << " degrees, not " << expected;
+        }
+    }
+}
+
+TEST_F (SkinData, EveryXYGradientHasFourClearlyDifferentCorners)
+{
+    // The corners are the colours of the curves A to D.
+    for (const auto& name : getPublicSkinNames())
+    {
+        const auto gradient = findSkinImageIndex (skin (name), "xy_gradient");
+        ASSERT_TRUE (gradient.has_value()) << name;
+
+        const auto image = loadSkinImage (getSkinResource (*gradient));
+        ASSERT_TRUE (image.isValid()) << name;
+
+        const auto inset = image.getBounds().reduced (2);
+        const juce::Colour corners[] { image.getPixelAt (inset.getX(), inset.getY()), image.getPixelAt (inset.getRight() - 1, inset.getY()),
+                                       image.getPixelAt (inset.getX(), inset.getBottom() - 1),
+                                       image.getPixelAt (inset.getRight() - 1, inset.getBottom() - 1) };
+
+        for (size_t a = 0; a < 4; ++a)
+        {
+            EXPECT_GT (corners[a].getAlpha(), 200) << name << " corner " << a;
+
+            for (size_t b = a + 1; b < 4; ++b)
+            {
+                const auto distance = std::abs (corners[a].getRed() - corners[b].getRed()) + std::abs (corners[a].getGreen() - corners[b].getGreen())
+                                      + std::abs (corners[a].getBlue() - corners[b].getBlue());
+                EXPECT_GT (distance, 60) << name << " corners " << a << " and " << b << ": " << corners[a].toDisplayString (true) << " "
+                                          << corners[b].toDisplayString (true);
+            }
+        }
+    }
+}
+
+TEST_F (SkinData, BrightIsDarkOnLightAndTheOthersLightOnDark)
+{
+    for (const auto& name : getPublicSkinNames())
+    {
+        const auto& colours = skin (name).colours;
+
+        // Texts over what they are drawn on: the editor, and the open and closed menus.
+        for (const auto& [text, ground] : { std::pair ("text_colour", "bg"), std::pair ("label", "bg"),
+                                            std::pair ("menu_text", "menu_open"), std::pair ("menu_text", "menu_closed") })
+        {
+            const auto difference = colours.at (ground).getPerceivedBrightness() - colours.at (text).getPerceivedBrightness();
+            EXPECT_GT (name == "Bright" ? difference : -difference, 0.25) << name << " " << text << " on " << ground;
+        }
+    }
+}
+
 TEST_F (SkinData, EveryPublicSkinHasTheRectanglesTheFrameworkReads)
 {
     for (const auto& name : getPublicSkinNames())
@@ -121,6 +259,27 @@ TEST_F (SkinData, EveryPublicSkinHasTheRectanglesTheFrameworkReads)
 
         for (const auto* key : frameworkBoundsKeys)
             EXPECT_EQ (bounds.count (key), 1u) << name << " " << key;
+    }
+}
+
+TEST_F (SkinData, EveryThemeBackgroundCoversWhatTheHeaderAndTheContentCutFromIt)
+{
+    for (const auto& name : getPublicSkinNames())
+    {
+        const auto theme = skin (name);
+        const auto background = findSkinImageIndex (theme, "background");
+        ASSERT_TRUE (background.has_value()) << name;
+
+        const auto image = loadSkinImage (getSkinResource (*background));
+        ASSERT_TRUE (image.isValid()) << name;
+
+        for (const auto* key : { "header_background", "plugin_background" })
+        {
+            const auto cut = theme.bounds.at (key);
+            EXPECT_FALSE (cut.isEmpty()) << name << " " << key;
+            EXPECT_TRUE (image.getBounds().contains (cut)) << name << " " << key << " " << cut.toString() << " of a picture of "
+                                                           << image.getBounds().toString();
+        }
     }
 }
 
