@@ -182,13 +182,69 @@ void timeProcessBlock (benchmark::State& state, Processor& processor, double sam
     timeProcessBlock (state, processor, sampleRate, warmUpSeconds, makeInput (sampleRate), setup.hopSize, floor);
 }
 
+/** The partials the synthesis drew per channel in the last hop of each of a
+    second's blocks of makeInput's signal, on average. */
+template <typename Processor>
+double countPartialsPerHop (Processor& processor, double sampleRate)
+{
+    const auto input = makeInput (sampleRate);
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    const auto blocks = static_cast<int> (sampleRate / blockSize);
+    double partials = 0.0;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.copyFrom (channel, 0, input, channel, block * blockSize, blockSize);
+
+        processor.processBlock (buffer, midi);
+        auto& frame = processor.getChain().getFrame();
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            int count = 0;
+            const auto* const slots = frame.getPartialSlots (channel, count);
+            const auto* const amplitudes = frame.getPartialAmplitudes (channel);
+
+            for (int i = 0; i < count; ++i)
+                partials += amplitudes[slots[i]] > 0.0f ? 1.0 : 0.0;
+        }
+    }
+
+    return partials / blocks / numChannels;
+}
+
+/** Counters of a timed spectral chain (after timeProcessBlock): partialsPerHop
+    (countPartialsPerHop) and nsPerPartial, the time above the FFT floor per
+    synthesised partial. */
+template <typename Processor>
+void countPartials (benchmark::State& state, Processor& processor, double sampleRate)
+{
+    const auto partials = countPartialsPerHop (processor, sampleRate);
+    const auto partialsPerSecond = partials * numChannels * sampleRate / processor.getChain().getSetup().hopSize;
+    state.counters["partialsPerHop"] = partials;
+    state.counters["nsPerPartial"] = partialsPerSecond > 0.0
+                                       ? (state.counters["cpuPerSecond"] - state.counters["floorPerSecond"]) / partialsPerSecond * 1.0e9
+                                       : 0.0;
+}
+
 /** A host's cost of one instance: the product's constructor as the plug-in
     client calls it (`create`), which also parses, upgrades and lists every
-    factory preset; the instance's destruction is not timed. Counter:
-    presets, what the preset library lists (Default included). */
+    factory preset; the instance's destruction is not timed. Counters:
+    presets, what the preset library lists (Default included); firstMs, the
+    process's first construction, which alone parses the factory documents
+    (a host's scan, in a process of its own, pays this). */
 template <typename Create>
 void timeConstruction (benchmark::State& state, Create&& create)
 {
+    static const auto firstMilliseconds = [&create] {
+        const auto started = std::chrono::steady_clock::now();
+        std::unique_ptr<juce::AudioProcessor> first (create());
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+    }();
+    state.counters["firstMs"] = firstMilliseconds;
+
     for (auto _ : state)
     {
         std::unique_ptr<juce::AudioProcessor> processor (create());
@@ -201,6 +257,16 @@ void timeConstruction (benchmark::State& state, Create&& create)
 
     std::unique_ptr<juce::AudioProcessor> processor (create());
     if (auto* product = dynamic_cast<VELQOAudioProcessorBase*> (processor.get()))
+    {
         state.counters["presets"] = static_cast<double> (product->getStateManager().getPresets().size());
+
+        // What the first construction spends on parsing the factory documents alone.
+        std::vector<std::pair<const void*, size_t>> documents;
+        product->getFactoryPresets (documents);
+        const auto started = std::chrono::steady_clock::now();
+        for (const auto& [data, size] : documents)
+            benchmark::DoNotOptimize (utilities::StateManager::parseXml (data, static_cast<int> (size)).succeeded());
+        state.counters["parseMs"] = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+    }
 }
 } // namespace velqo::bench

@@ -10,38 +10,6 @@ constexpr double mebibyte = 1024.0 * 1024.0;
 
 using Instance = QuillotInstance;
 
-/** The partials the synthesis drew per channel in the last hop of each of a
-    second's blocks of makeInput's signal, on average. */
-double countPartialsPerHop (VELQOAudioProcessor& processor, double sampleRate)
-{
-    const auto input = makeInput (sampleRate);
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
-    juce::MidiBuffer midi;
-    const auto blocks = static_cast<int> (sampleRate / blockSize);
-    double partials = 0.0;
-
-    for (int block = 0; block < blocks; ++block)
-    {
-        for (int channel = 0; channel < numChannels; ++channel)
-            buffer.copyFrom (channel, 0, input, channel, block * blockSize, blockSize);
-
-        processor.processBlock (buffer, midi);
-        auto& frame = processor.getChain().getFrame();
-
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            int count = 0;
-            const auto* const slots = frame.getPartialSlots (channel, count);
-            const auto* const amplitudes = frame.getPartialAmplitudes (channel);
-
-            for (int i = 0; i < count; ++i)
-                partials += amplitudes[slots[i]] > 0.0f ? 1.0 : 0.0;
-        }
-    }
-
-    return partials / blocks / numChannels;
-}
-
 /** Quillot's processBlock at 48 kHz stereo with a 2 s maximum delay and
     feedback on; range 0 is the Algorithm, range 1 the feedback type (0
     "Percent", 1 "RT24"), range 2 zero-latency mode. Counters: cpuPerSecond,
@@ -75,10 +43,7 @@ void quillotProcessBlock (benchmark::State& state)
     // a filled ring and feeds back.
     timeProcessBlock (state, processor, sampleRate, 3.0);
 
-    const auto partials = countPartialsPerHop (processor, sampleRate);
-    const auto partialsPerSecond = partials * numChannels * sampleRate / processor.getChain().getSetup().hopSize;
-    state.counters["partialsPerHop"] = partials;
-    state.counters["nsPerPartial"] = (state.counters["cpuPerSecond"] - state.counters["floorPerSecond"]) / partialsPerSecond * 1.0e9;
+    countPartials (state, processor, sampleRate);
 }
 
 BENCHMARK (quillotProcessBlock)

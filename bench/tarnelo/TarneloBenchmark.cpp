@@ -19,7 +19,8 @@ using namespace velqo::bench;
 /** Tarnelo's processBlock at a sample rate (range 0, in Hz) and Algorithm
     (range 1), shifting by +12 semitones. Counters: cpuPerSecond, the CPU
     seconds per second of stereo audio, and xFloor, that over the raw FFT
-    work of the same hops. */
+    work of the same hops; partialsPerHop and nsPerPartial as countPartials
+    gives them. */
 void tarneloProcessBlock (benchmark::State& state)
 {
     const auto sampleRate = static_cast<double> (state.range (0));
@@ -34,6 +35,7 @@ void tarneloProcessBlock (benchmark::State& state)
 
     // Past the fade-in, so that every hop does its full work.
     timeProcessBlock (state, processor, sampleRate, 1.0);
+    countPartials (state, processor, sampleRate);
 }
 
 BENCHMARK (tarneloProcessBlock)

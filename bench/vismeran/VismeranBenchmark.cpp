@@ -15,7 +15,8 @@ using namespace velqo::bench;
     or Lush (range 0 = 1), blurring every band over half a second with an
     envelope and a pitch shift, so that every stage works. Counters:
     cpuPerSecond, the CPU seconds per second of stereo audio, and xFloor,
-    that over the raw FFT work of the same hops and frame sizes. */
+    that over the raw FFT work of the same hops and frame sizes; partialsPerHop
+    and nsPerPartial as countPartials gives them. */
 void vismeranProcessBlock (benchmark::State& state)
 {
     constexpr double sampleRate = 48000.0;
@@ -41,6 +42,7 @@ void vismeranProcessBlock (benchmark::State& state)
 
     // Past the fade-in, so that every hop does its full work.
     timeProcessBlock (state, processor, sampleRate, 1.0);
+    countPartials (state, processor, sampleRate);
 }
 
 BENCHMARK (vismeranProcessBlock)->ArgName ("lush")->DenseRange (0, 1)->Unit (benchmark::kMicrosecond);

@@ -1,6 +1,8 @@
 #include "AdaptiveFilter.h"
 
 #include "dsp/effects/EqualLoudness.h"
+#include "dsp/phasevocoder/SimdMath.h"
+#include "dsp/phasevocoder/VectorKernels.h"
 
 #include <cmath>
 
@@ -16,6 +18,61 @@ constexpr float levelFloor = 2.0f * AdaptiveFilter::threshold;
 inline float toDecibels (float magnitude) noexcept
 {
     return magnitude > 0.0f ? juce::jmax (20.0f * std::log10 (magnitude), levelFloor) : levelFloor;
+}
+
+/** d[k] = toDecibels (sideChain[k]) - toDecibels (input[k]) for k = 1 .. length - 1,
+    four bins at a time by a vector logarithm (within 1e-5 dB of the scalar
+    one); magnitudes below -140 dB count as that, which the floor hides. */
+void levelDifferences (const float* sideChain, const float* input, float* d, int length) noexcept
+{
+    int k = 1;
+
+#if VELQO_SIMD_SSE2
+    using namespace simd;
+    const auto smallest = _mm_set1_ps (1.0e-7f);
+    const auto decibelsPerNeper = _mm_set1_ps (8.68588963806503655f);
+    const auto floor = _mm_set1_ps (levelFloor);
+
+    // max (NaN, smallest) is the smallest, as the scalar form's floor.
+    const auto decibels = [&] (__m128 magnitude) {
+        return _mm_max_ps (_mm_mul_ps (log4 (_mm_max_ps (magnitude, smallest)), decibelsPerNeper), floor);
+    };
+
+    for (; k + 4 <= length; k += 4)
+        _mm_storeu_ps (d + k, _mm_sub_ps (decibels (_mm_loadu_ps (sideChain + k)), decibels (_mm_loadu_ps (input + k))));
+#endif
+
+    for (; k < length; ++k)
+        d[k] = toDecibels (sideChain[k]) - toDecibels (input[k]);
+}
+
+/** g[k] = 10^(v / 20) of v = the difference x the curve amount limited to
+    -60..60 dB, 0 at -60 dB, for k = 1 .. length - 1; four bins at a time by
+    a vector exponential (within 3e-7 relative of the scalar one). */
+void gainsOfDifferences (float* g, const float* amounts, int length) noexcept
+{
+    int k = 1;
+
+#if VELQO_SIMD_SSE2
+    using namespace simd;
+    const auto lowest = _mm_set1_ps (AdaptiveFilter::gainMin);
+    const auto highest = _mm_set1_ps (AdaptiveFilter::gainMax);
+    const auto threshold = _mm_set1_ps (AdaptiveFilter::threshold);
+    const auto exponentPerDecibel = _mm_set1_ps (0.166096404744368118f);
+
+    for (; k + 4 <= length; k += 4)
+    {
+        const auto v = _mm_max_ps (_mm_min_ps (_mm_mul_ps (_mm_loadu_ps (g + k), _mm_loadu_ps (amounts + k)), highest), lowest);
+        const auto gain = exp24 (_mm_mul_ps (v, exponentPerDecibel));
+        _mm_storeu_ps (g + k, _mm_andnot_ps (_mm_cmple_ps (v, threshold), gain));
+    }
+#endif
+
+    for (; k < length; ++k)
+    {
+        const auto v = juce::jlimit (AdaptiveFilter::gainMin, AdaptiveFilter::gainMax, g[k] * amounts[k]);
+        g[k] = v <= AdaptiveFilter::threshold ? 0.0f : std::pow (10.0f, v * 0.05f);
+    }
 }
 
 void fillRows (juce::AudioBuffer<float>& buffer, float value) noexcept
@@ -51,8 +108,13 @@ void AdaptiveFilter::prepare (int channels)
     {
         numChannels = channels;
 
-        for (auto* buffer : { &gains, &curveAmounts, &ramp, &loudnessAtBin, &formantCompensation, &formantPosition, &scratch })
+        for (auto* buffer : { &gains, &curveAmounts, &ramp, &loudnessAtBin, &formantCompensation, &formantPosition, &scratch,
+                              &warpLowerWeight, &warpUpperWeight })
             resizeRows (*buffer, numChannels, capacity);
+
+        warpStride = capacity;
+        warpLower.assign (static_cast<size_t> (numChannels * capacity), 0);
+        warpUpper.assign (static_cast<size_t> (numChannels * capacity), 0);
 
         timeSmoother.prepare (numChannels);
         frequencySmoother.prepare (numChannels);
@@ -114,6 +176,7 @@ void AdaptiveFilter::reset() noexcept
     }
 
     formantOctaves = 0.0f;
+    warpLength = -1;
     timeSmoother.reset();
     detailBase = 0.35f * static_cast<float> (bins);
     clearState();
@@ -138,7 +201,12 @@ void AdaptiveFilter::setDetail (float detail) noexcept
 
 void AdaptiveFilter::setFormantShift (float octaves) noexcept
 {
+    // Unchanged (reset leaves the tables of no shift): nothing to rebuild.
+    if (octaves == formantOctaves)
+        return;
+
     formantOctaves = octaves;
+    warpLength = -1;
     const auto ratio = std::pow (2.0f, octaves);
 
     for (int channel = 0; channel < numChannels; ++channel)
@@ -189,17 +257,19 @@ void AdaptiveFilter::setCurveAmounts (const juce::dsp::AudioBlock<float>& table)
     }
 }
 
-void AdaptiveFilter::warpSideChain (juce::dsp::AudioBlock<float>& sideChain, int channels, int length) noexcept
+void AdaptiveFilter::buildWarp (int length) noexcept
 {
     // Only the bins in use: reading the whole capacity would fetch stale
     // bins of an earlier, larger set-up.
     const auto last = length - 1;
 
-    for (int channel = 0; channel < channels; ++channel)
+    for (int channel = 0; channel < numChannels; ++channel)
     {
-        const auto* const position = formantPosition.getReadPointer (juce::jmin (channel, numChannels - 1));
-        auto* const magnitudes = sideChain.getChannelPointer (static_cast<size_t> (channel));
-        auto* const warped = scratch.getWritePointer (channel);
+        const auto* const position = formantPosition.getReadPointer (channel);
+        auto* const lower = warpLower.data() + channel * warpStride;
+        auto* const upper = warpUpper.data() + channel * warpStride;
+        auto* const lowerWeight = warpLowerWeight.getWritePointer (channel);
+        auto* const upperWeight = warpUpperWeight.getWritePointer (channel);
 
         for (int k = 0; k < length; ++k)
         {
@@ -207,18 +277,33 @@ void AdaptiveFilter::warpSideChain (juce::dsp::AudioBlock<float>& sideChain, int
             const auto floor = std::floor (at);
             const auto i = static_cast<int> (floor);
             const auto fraction = at - floor;
-            auto value = 0.0f;
 
-            if (i >= 0 && i < length)
-            {
-                value = (1.0f - fraction) * magnitudes[i];
-                if (i < last)
-                    value += fraction * magnitudes[i + 1];
-            }
-
-            warped[k] = value;
+            // Outside the bins nothing; the last bin has no upper neighbour
+            // (a weight of 0 adds exactly nothing).
+            const auto inside = i >= 0 && i < length;
+            lower[k] = inside ? i : 0;
+            upper[k] = inside && i < last ? i + 1 : 0;
+            lowerWeight[k] = inside ? 1.0f - fraction : 0.0f;
+            upperWeight[k] = inside && i < last ? fraction : 0.0f;
         }
+    }
 
+    warpLength = length;
+}
+
+void AdaptiveFilter::warpSideChain (juce::dsp::AudioBlock<float>& sideChain, int channels, int length) noexcept
+{
+    if (length != warpLength)
+        buildWarp (length);
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const auto row = juce::jmin (channel, numChannels - 1);
+        auto* const magnitudes = sideChain.getChannelPointer (static_cast<size_t> (channel));
+        auto* const warped = scratch.getWritePointer (channel);
+
+        kernels::weightedGather (warped, magnitudes, warpLower.data() + row * warpStride, warpUpper.data() + row * warpStride,
+                                 warpLowerWeight.getReadPointer (row), warpUpperWeight.getReadPointer (row), 0, length);
         Vector::copy (magnitudes, warped, length);
     }
 }
@@ -252,25 +337,17 @@ void AdaptiveFilter::process (juce::dsp::AudioBlock<float> inputMagnitudes, juce
         const auto* const sc = sideChain.getChannelPointer (static_cast<size_t> (channel));
         auto* const d = differences.getChannelPointer (static_cast<size_t> (channel));
 
-        for (int k = 1; k < length; ++k)
-            d[k] = toDecibels (sc[k]) - toDecibels (in[k]);
-
+        levelDifferences (sc, in, d, length);
         d[0] = length > 1 ? d[1] : 0.0f;
     }
 
     frequencySmoother.process (differences);
-    differences.multiplyBy (used (curveAmounts));
 
     for (int channel = 0; channel < channels; ++channel)
     {
         auto* const g = differences.getChannelPointer (static_cast<size_t> (channel));
+        gainsOfDifferences (g, curveAmounts.getReadPointer (channel), length);
         g[0] = 1.0f;
-
-        for (int k = 1; k < length; ++k)
-        {
-            const auto v = juce::jlimit (gainMin, gainMax, g[k]);
-            g[k] = v <= threshold ? 0.0f : std::pow (10.0f, v * 0.05f);
-        }
     }
 
     input.multiplyBy (differences);

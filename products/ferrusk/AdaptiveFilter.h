@@ -9,6 +9,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <memory>
+#include <vector>
 
 namespace velqo::dsp::fd::fx
 {
@@ -92,6 +93,7 @@ private:
     juce::dsp::AudioBlock<float> view (juce::AudioBuffer<float>& buffer) noexcept;
     float lookUpLoudness (float x) const noexcept;
     void warpSideChain (juce::dsp::AudioBlock<float>& sideChain, int channels, int length) noexcept;
+    void buildWarp (int length) noexcept;
 
     const SpectralProcessingSetup& setup;
     int numChannels = 0;
@@ -100,6 +102,14 @@ private:
     float formantOctaves = 0.0f;
 
     juce::AudioBuffer<float> gains, curveAmounts, ramp, loudnessAtBin, formantCompensation, formantPosition, scratch;
+
+    // Where the formant shift reads each bin of the side chain (two
+    // neighbours and their weights), for the length it was built for;
+    // -1 until the next warp builds it.
+    std::vector<int> warpLower, warpUpper;
+    juce::AudioBuffer<float> warpLowerWeight, warpUpperWeight;
+    int warpStride = 0;
+    int warpLength = -1;
 
     BinSmoother timeSmoother;
     FrequencyBoxSmoother frequencySmoother;

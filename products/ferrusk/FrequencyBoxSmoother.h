@@ -53,6 +53,13 @@ public:
 private:
     void updateHalfWidths() noexcept;
 
+    /** boxPass of `block` and, when not null, of `other` (the same length)
+        with its own half-width, side by side. */
+    void boxPasses (juce::dsp::AudioBlock<float> block, int halfWidth, juce::dsp::AudioBlock<float>* other, int otherHalfWidth) noexcept;
+
+    /** boxPass one row at a time. */
+    void boxPassOfRows (juce::dsp::AudioBlock<float> block, int halfWidth) noexcept;
+
     const SpectralProcessingSetup& setup;
     int capacity = 1;
     int numChannels = 0;
@@ -63,6 +70,8 @@ private:
     float blend = 0.0f;
 
     std::vector<float> window;
+    // Two passes of two rows each, interleaved in double precision.
+    std::vector<double> pairValues;
     juce::AudioBuffer<float> scratch;
 };
 } // namespace velqo::dsp::fd::fx

@@ -8,6 +8,8 @@
 #include "core/parameters/RangedValueNodes.h"
 #include "core/state/Identifiers.h"
 #include "dsp/curves/CurveOperations.h"
+#include "dsp/phasevocoder/SimdMath.h"
+#include "dsp/phasevocoder/VectorKernels.h"
 #include "vismeran/VismeranState.h"
 
 #include <cmath>
@@ -359,22 +361,61 @@ void VELQOAudioProcessor::randomisePhases (velqo::dsp::fd::PhaseVocoder& frame) 
     const auto channels = juce::jmin (chain.getNumOutputChannels(), static_cast<int> (spectrum.getNumChannels()));
     const auto gain = chain.getSynthesis().getIncoherentGain();
 
+    // The generator's draws in chunks, in the order of the bins.
+    constexpr int chunk = 64;
+    int indices[chunk];
+
     for (int channel = 0; channel < channels; ++channel)
     {
         auto* values = spectrum.getChannelPointer (static_cast<size_t> (channel));
 
-        for (int k = 0; k < pairs; ++k)
+        for (int start = 0; start < pairs; start += chunk)
         {
-            const auto re = values[2 * k], im = values[2 * k + 1];
-            const auto magnitude = std::sqrt (re * re + im * im) * gain;
+            const auto count = juce::jmin (chunk, pairs - start);
 
             // A uniform phase in [-pi, pi), in steps of 1/4096 of a cycle.
-            const auto index = static_cast<size_t> (random.nextInt (static_cast<int> (PhaseTable::size)));
-            values[2 * k] = magnitude * phaseTable.cosine[index];
-            values[2 * k + 1] = magnitude * phaseTable.sine[index];
+            velqo::dsp::fd::kernels::fillRandomIndices (random, indices, count, PhaseTable::bits);
+            randomiseChunk (values + 2 * start, indices, count, gain);
         }
 
         values[1] = 0.0f;
+    }
+}
+
+void VELQOAudioProcessor::randomiseChunk (float* values, const int* indices, int count, float gain) const noexcept
+{
+    int k = 0;
+
+#if VELQO_SIMD_SSE2
+    const auto scale = _mm_set1_ps (gain);
+
+    for (; k + 4 <= count; k += 4)
+    {
+        const auto front = _mm_loadu_ps (values + 2 * k);
+        const auto back = _mm_loadu_ps (values + 2 * k + 4);
+        const auto re = _mm_shuffle_ps (front, back, _MM_SHUFFLE (2, 0, 2, 0));
+        const auto im = _mm_shuffle_ps (front, back, _MM_SHUFFLE (3, 1, 3, 1));
+        const auto magnitude = _mm_mul_ps (_mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im))), scale);
+
+        const auto* const i = indices + k;
+        const auto cosine = _mm_setr_ps (phaseTable.cosine[static_cast<size_t> (i[0])], phaseTable.cosine[static_cast<size_t> (i[1])],
+                                         phaseTable.cosine[static_cast<size_t> (i[2])], phaseTable.cosine[static_cast<size_t> (i[3])]);
+        const auto sine = _mm_setr_ps (phaseTable.sine[static_cast<size_t> (i[0])], phaseTable.sine[static_cast<size_t> (i[1])],
+                                       phaseTable.sine[static_cast<size_t> (i[2])], phaseTable.sine[static_cast<size_t> (i[3])]);
+        const auto newRe = _mm_mul_ps (magnitude, cosine);
+        const auto newIm = _mm_mul_ps (magnitude, sine);
+        _mm_storeu_ps (values + 2 * k, _mm_unpacklo_ps (newRe, newIm));
+        _mm_storeu_ps (values + 2 * k + 4, _mm_unpackhi_ps (newRe, newIm));
+    }
+#endif
+
+    for (; k < count; ++k)
+    {
+        const auto re = values[2 * k], im = values[2 * k + 1];
+        const auto magnitude = std::sqrt (re * re + im * im) * gain;
+        const auto index = static_cast<size_t> (indices[k]);
+        values[2 * k] = magnitude * phaseTable.cosine[index];
+        values[2 * k + 1] = magnitude * phaseTable.sine[index];
     }
 }
 

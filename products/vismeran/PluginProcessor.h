@@ -115,6 +115,7 @@ private:
     void applyBlurTimes() noexcept;
     void updateFilters() noexcept;
     void randomisePhases (velqo::dsp::fd::PhaseVocoder& frame) noexcept;
+    void randomiseChunk (float* values, const int* indices, int count, float gain) const noexcept;
     int readResolution() const;
     int getLushSize() const noexcept;
     GridTypes readGridTypes() const;
@@ -148,7 +149,8 @@ private:
     /** cos and sin of the random-phase stage's phases, one table for the process. */
     struct PhaseTable
     {
-        static constexpr size_t size = 4096;
+        static constexpr int bits = 12;
+        static constexpr size_t size = size_t { 1 } << bits;
         PhaseTable();
         static const PhaseTable& get();
         std::array<float, size> cosine {}, sine {};

@@ -441,11 +441,31 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
     const auto shape = makeEnvelopeShape (envelope);
     auto* const level = levels.data();
 
-    for (int k = 0; k < bins; ++k)
+    // One loop per kind of shape, so that the plain ones run four bins at a
+    // time; each bin's level is the same product as shape.at gives.
+    const auto renderResidual = [&] (auto levelAt) {
+        for (int k = 0; k < bins; ++k)
+        {
+            const auto p = phase[k];
+            level[k] = levelAt (k, p);
+            residual[k] = (residualFrom[k] * (1.0f - p) + residualTo[k] * p) * level[k];
+        }
+    };
+
+    if (! shaped)
     {
-        const auto p = phase[k];
-        level[k] = gain * mask[k] * (shaped ? shape.at (p) : 1.0f);
-        residual[k] = (residualFrom[k] * (1.0f - p) + residualTo[k] * p) * level[k];
+        renderResidual ([&] (int k, float) { return gain * mask[k]; });
+    }
+    else if (shape.exponent > 0.0f)
+    {
+        renderResidual ([&] (int k, float p) { return gain * mask[k] * shape.at (p); });
+    }
+    else
+    {
+        renderResidual ([&, floor = shape.floor, boost = shape.boost, rising = shape.rising] (int k, float p) {
+            const auto towards = rising ? p : 1.0f - p;
+            return gain * mask[k] * ((towards + floor * (1.0f - towards)) * boost);
+        });
     }
 
     if (slotsPerBin < 1)

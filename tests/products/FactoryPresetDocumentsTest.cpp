@@ -110,6 +110,21 @@ TEST (FactoryPresetDocuments, AreInTheLayoutOfTheirRelease)
     }
 }
 
+// A row may keep the numbers its release stored for a curve, but only numbers
+// that load as the curve it draws, only for the four curves and only where
+// its release stored curve values at all.
+TEST (FactoryPresetDocuments, KeepOnlyStoredCurvesThatLoadAsTheRow)
+{
+    const auto& release = getTable().categories.front().version;
+    const auto makeTable = [&release] (const juce::String& entry) {
+        return PresetTable::parse ("product = " + getTable().product + "\ncategory = 1, Tried, " + release
+                                   + "\n[Tried]\ncategory = Tried\n" + entry + "\n");
+    };
+
+    for (const auto* entry : { "stored curves = flat 0.999", "stored curves = (0, 0.5) (0.5, 0.5) (1, 0.5)", "stored curveE = flat 0.5" })
+        EXPECT_THROW (generateFactoryPresets (makeTable (entry), makeProductRules()), TableError) << entry;
+}
+
 // The table's names of the modulation enumerations are the framework's own.
 TEST (FactoryPresetDocuments, NameTheModulatorsAsTheFrameworkDoes)
 {

@@ -110,7 +110,7 @@ protected:
 
     static juce::AudioBuffer<float> listen (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input)
     {
-        static const auto sideChain = presets::makeFixedSideChain (sampleRate);
+        static const auto sideChain = getPresetProduct().sideChain ? presets::makeFixedSideChain (sampleRate) : juce::AudioBuffer<float>();
         const auto allowed = wrapperAllocationsPerBlock (plugin);
 
         return presets::renderThrough (plugin, input, getPresetProduct().sideChain ? &sideChain : nullptr, blockSize,
@@ -282,6 +282,7 @@ TEST_P (FactoryPresets, LoadsAsItsRowSurvivesRoundTripsAndSoundsOfItsOwn)
     ASSERT_TRUE (isFinite (heard));
     EXPECT_LT (largestOffset (heard), 0.02) << "a constant offset in the output (the output stage clips a NaN to +-1)";
     const auto difference = bandDifference (heard, standard);
+    RecordProperty ("bandDifference", juce::String (difference, 4).toStdString());
 
     if (row.name == product.atDefault)
     {

@@ -283,7 +283,8 @@ std::unique_ptr<juce::XmlElement> makeExpectedParameters (juce::AudioPluginInsta
     {
         const auto& key = entry.key;
 
-        if (product.keptOnLoad.contains (key) || viewSettings.contains (key))
+        // The numbers an older release stored for a curve load as the curve the row draws.
+        if (product.keptOnLoad.contains (key) || viewSettings.contains (key) || key.startsWith ("stored "))
             continue;
 
         if (key == "randomise")

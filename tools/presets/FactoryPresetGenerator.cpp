@@ -68,9 +68,19 @@ namespace
         return rules.timeToCurveValue (note.getSeconds (legacyTempo));
     }
 
+    /** The curve values a row gives for a curve as its release stored it
+        ("stored curveA", or "stored curves" for all four), if any. */
+    const TableEntry* findStoredCurve (const PresetRow& row, const juce::Identifier& key)
+    {
+        if (const auto* entry = row.find ("stored " + key.toString()))
+            return entry;
+        return row.find ("stored curves");
+    }
+
     /** Today's stored heights of the four curves as the curve values of the
-        releases before them. */
-    void writeCurveValues (juce::ValueTree& patch, const ProductRules& rules)
+        releases before them: the row's own where it gives them, each of which
+        must load as the height it stands for. */
+    void writeCurveValues (juce::ValueTree& patch, const PresetRow& row, const ProductRules& rules)
     {
         auto parameters = patch.getChildWithName (velqo::parameters);
         const GridSwitches grid { utilities::isSwitchOn (parameters.getChildWithName (velqo::curveGridRegular)),
@@ -85,8 +95,28 @@ namespace
                 throw std::runtime_error ("an unreadable curve " + key.toString().toStdString());
 
             auto curve = read.getCurve();
-            for (auto& point : curve)
-                point.y = findCurveValue (point.y, guessCurveValue (point.y, rules), grid, rules);
+
+            if (const auto* entry = findStoredCurve (row, key))
+            {
+                const auto given = readCurve (*entry, entry->value, false);
+                if (given.size() != curve.size())
+                    throw TableError (entry->line, entry->key + ": " + juce::String (static_cast<int> (given.size())) + " points for a curve of "
+                                                       + juce::String (static_cast<int> (curve.size())));
+
+                for (size_t i = 0; i < curve.size(); ++i)
+                {
+                    const auto value = static_cast<float> (given[i].y.value);
+                    if (rules.upgradeCurveValue (value, grid.regular, grid.triplet, grid.dotted) != curve[i].y)
+                        throw TableError (entry->line, entry->key + ": " + juce::String (value) + " does not load as the height of "
+                                                           + key.toString() + "'s point " + juce::String (static_cast<int> (i)));
+                    curve[i].y = value;
+                }
+            }
+            else
+            {
+                for (auto& point : curve)
+                    point.y = findCurveValue (point.y, guessCurveValue (point.y, rules), grid, rules);
+            }
 
             board.setProperty (key, utilities::curveToVar (curve), nullptr);
         }
@@ -196,7 +226,11 @@ std::vector<GeneratedPreset> generateFactoryPresets (const PresetTable& table, c
             writeInLayout (preset.document, *layout);
 
             if (rules.storesCurveValues && rules.storesCurveValues (row.category.version))
-                writeCurveValues (preset.document, rules);
+                writeCurveValues (preset.document, row, rules);
+            else
+                for (const auto& key : curveKeys)
+                    if (const auto* entry = findStoredCurve (row, key))
+                        throw TableError (entry->line, entry->key + ": the release " + row.category.version + " stores no curve values");
         }
         catch (const TableError&)
         {

@@ -17,11 +17,23 @@ namespace
         return std::min ({ 1.0, (t - start) / fade, (end - t) / fade });
     }
 
+    /** The sum of sin (h x) / h for h from 1: the harmonics by the recurrence
+        sin ((h + 1) x) = 2 cos x sin (h x) - sin ((h - 1) x), one sine and one
+        cosine a sample rather than one sine a harmonic. */
     double harmonicTone (double t, double frequency, int harmonics)
     {
-        double sum = 0.0;
+        const auto x = twoPi * frequency * t;
+        const auto twoCos = 2.0 * std::cos (x);
+        double previous = 0.0, current = std::sin (x), sum = 0.0;
+
         for (int h = 1; h <= harmonics; ++h)
-            sum += std::sin (twoPi * frequency * h * t) / h;
+        {
+            sum += current / h;
+            const auto next = twoCos * current - previous;
+            previous = current;
+            current = next;
+        }
+
         return sum;
     }
 
@@ -50,8 +62,9 @@ juce::AudioBuffer<float> makeFixedInput (double sampleRate)
             // 300 Hz to 3 kHz over two seconds, exponentially.
             sweepPhase += twoPi * 300.0 * std::pow (10.0, t / 2.0) / sampleRate;
 
-            auto x = tones * (0.08 * harmonicTone (t, 220.0, 24) + 0.06 * std::sin (twoPi * 659.26 * t) + 0.04 * std::sin (sweepPhase)
-                              + 0.02 * std::sin (twoPi * 3520.0 * t));
+            auto x = tones > 0.0 ? tones * (0.08 * harmonicTone (t, 220.0, 24) + 0.06 * std::sin (twoPi * 659.26 * t)
+                                            + 0.04 * std::sin (sweepPhase) + 0.02 * std::sin (twoPi * 3520.0 * t))
+                                 : 0.0;
             x += (random.nextDouble() * 2.0 - 1.0) * (0.02 * gate (t, 0.0, 3.0) + 0.25 * gate (t, 2.0, 2.5));
             samples[i] = static_cast<float> (x);
         }
@@ -85,7 +98,8 @@ juce::AudioBuffer<float> makeFixedSideChain (double sampleRate)
         {
             const auto t = i / sampleRate;
             const auto pulse = std::fmod (t * 4.0, 1.0) < 0.6 ? 1.0 : 0.0;
-            auto x = 0.12 * pulse * gate (t, 0.0, 2.0) * harmonicTone (t, 110.0, 40);
+            const auto level = 0.12 * pulse * gate (t, 0.0, 2.0);
+            auto x = level > 0.0 ? level * harmonicTone (t, 110.0, 40) : 0.0;
 
             // Turns of a low band (one-pole low-pass) and a high band (first difference) of noise.
             const auto noise = random.nextDouble() * 2.0 - 1.0;

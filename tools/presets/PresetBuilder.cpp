@@ -115,6 +115,15 @@ void PresetBuilder::applyEntry (const TableEntry& entry)
     if (entry.key == "randomise")
         return setRandomisable (entry);
 
+    // The curves as an older release stored them: the generator writes them.
+    if (entry.key.startsWith ("stored "))
+    {
+        const juce::Identifier curve (entry.key.fromFirstOccurrenceOf ("stored ", false, false));
+        if (curve != juce::Identifier ("curves") && std::find (curveKeys.begin(), curveKeys.end(), curve) == curveKeys.end())
+            fail (entry, "\"stored\" is followed by curves or curveA .. curveD");
+        return;
+    }
+
     if (const auto number = parseModulatorKey (entry.key))
         return setModulator (entry, *number);
 

@@ -1,21 +1,33 @@
 #include "presets/PresetHosting.h"
 
+#include <map>
+
 namespace velqo::presets
 {
 std::unique_ptr<juce::AudioPluginInstance> loadBundle (const juce::String& bundlePath, double sampleRate, int blockSize,
                                                        bool sideChain, bool prepare, juce::String& error)
 {
     juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> descriptions;
-    format.findAllTypesForFile (descriptions, bundlePath);
 
-    if (descriptions.isEmpty())
+    // Describing a bundle builds an instance of its own: once per bundle is enough.
+    static std::map<juce::String, juce::PluginDescription> described;
+    auto found = described.find (bundlePath);
+
+    if (found == described.end())
     {
-        error = "no plug-in in " + bundlePath;
-        return nullptr;
+        juce::OwnedArray<juce::PluginDescription> descriptions;
+        format.findAllTypesForFile (descriptions, bundlePath);
+
+        if (descriptions.isEmpty())
+        {
+            error = "no plug-in in " + bundlePath;
+            return nullptr;
+        }
+
+        found = described.emplace (bundlePath, *descriptions[0]).first;
     }
 
-    auto plugin = format.createInstanceFromDescription (*descriptions[0], sampleRate, blockSize, error);
+    auto plugin = format.createInstanceFromDescription (found->second, sampleRate, blockSize, error);
     if (plugin == nullptr)
         return nullptr;
 

@@ -1,5 +1,6 @@
 #include "CellFlow.h"
 
+#include "gui/lookandfeel/EmbeddedTypefaces.h"
 #include "gui/skins/SkinAccess.h"
 
 namespace velqo::tools::render
@@ -29,20 +30,15 @@ juce::Font getCaptionFont (float height)
 {
     // The skins name their embedded font by family; captions use it too, so
     // that a sheet also shows that the font is there.
-    static const auto typeface = [] () -> juce::Typeface::Ptr {
-        const auto bytes = gui::getSkinFontFile ("Work Sans Medium");
-        return bytes.isEmpty() ? nullptr : juce::Typeface::createSystemTypefaceFor (bytes.data, bytes.size);
-    }();
-
-    if (typeface != nullptr)
+    if (const auto typeface = gui::detail::registerEmbeddedTypeface ("Work Sans Medium", gui::getSkinFontFile ("Work Sans Medium")))
         return juce::Font (typeface).withHeight (height);
 
     return juce::Font (height);
 }
 
-void drawTitle (juce::Graphics& g, const juce::String& text, int width)
+void drawTitle (juce::Graphics& g, const juce::String& text, int width, juce::Colour colour)
 {
-    g.setColour (juce::Colours::white);
+    g.setColour (colour);
     g.setFont (getCaptionFont (20.0f));
     g.drawText (text, CellFlow::margin, CellFlow::margin, width - 2 * CellFlow::margin, CellFlow::titleHeight - 12,
                 juce::Justification::centredLeft, true);

@@ -32,6 +32,6 @@ private:
     system's sans serif. */
 juce::Font getCaptionFont (float height);
 
-/** The sheet's title line. */
-void drawTitle (juce::Graphics& g, const juce::String& text, int width);
+/** The sheet's title line, white unless asked otherwise. */
+void drawTitle (juce::Graphics& g, const juce::String& text, int width, juce::Colour colour = juce::Colours::white);
 } // namespace velqo::tools::render

@@ -19,6 +19,7 @@ namespace
         juce::String skins = "public";
         juce::StringArray sheets;
         std::vector<float> scales { 1.0f, 2.0f };
+        std::vector<gui::Language> languages { gui::Language::English };
     };
 
     std::optional<Options> parse (int argc, char** argv)
@@ -40,6 +41,12 @@ namespace
                 options.skins = value;
             else if (argument == "--sheets")
                 options.sheets = juce::StringArray::fromTokens (value, ",", {});
+            else if (argument == "--languages")
+            {
+                options.languages.clear();
+                for (const auto& code : juce::StringArray::fromTokens (value, ",", {}))
+                    options.languages.push_back (gui::utilities::languageFromCode (code));
+            }
             else if (argument == "--scales")
             {
                 options.scales.clear();
@@ -84,6 +91,15 @@ namespace
 juce::Image renderSheet (Sheet& sheet, const SheetContext& context)
 {
     const auto bounds = sheet.layOut (context);
+
+    if (sheet.scalesItself())
+    {
+        juce::Image image (juce::Image::ARGB, std::max (1, bounds.getWidth()), std::max (1, bounds.getHeight()), true);
+        juce::Graphics g (image);
+        sheet.draw (g, context);
+        return image;
+    }
+
     juce::Image image (juce::Image::ARGB, std::max (1, static_cast<int> (static_cast<float> (bounds.getWidth()) * context.scale)),
                        std::max (1, static_cast<int> (static_cast<float> (bounds.getHeight()) * context.scale)), true);
     juce::Graphics g (image);
@@ -92,13 +108,14 @@ juce::Image renderSheet (Sheet& sheet, const SheetContext& context)
     return image;
 }
 
-int runRenderTool (int argc, char** argv, const juce::String& product, Sheets extraSheets)
+int runRenderTool (int argc, char** argv, const juce::String& product, SheetFactory makeExtraSheets)
 {
     const auto options = parse (argc, argv);
 
     if (! options.has_value())
     {
-        std::fprintf (stderr, "usage: %s [--out <folder>] [--skins all|public|<name>,...] [--scales 1,2] [--sheets <name>,...]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s [--out <folder>] [--skins all|public|<name>,...] [--scales 1,2] [--sheets <name>,...] "
+                              "[--languages en,gr,...]\n", argv[0]);
         return 2;
     }
 
@@ -109,8 +126,9 @@ int runRenderTool (int argc, char** argv, const juce::String& product, Sheets ex
 
     Sheets sheets;
     sheets.push_back (std::make_unique<ImageSheet>());
-    for (auto& sheet : extraSheets)
-        sheets.push_back (std::move (sheet));
+    if (makeExtraSheets != nullptr)
+        for (auto& sheet : makeExtraSheets())
+            sheets.push_back (std::move (sheet));
 
     const auto folder = options->folder.getChildFile (product);
     auto failures = 0;
@@ -139,16 +157,29 @@ int runRenderTool (int argc, char** argv, const juce::String& product, Sheets ex
                 if (! options->sheets.isEmpty() && ! options->sheets.contains (sheet->getName()))
                     continue;
 
-                const auto file = folder.getChildFile (juce::String (skin) + "-" + sheet->getName() + "@" + scaleText (scale) + "x.png");
+                for (const auto language : options->languages)
+                {
+                    const auto english = language == gui::Language::English;
 
-                if (writePng (renderSheet (*sheet, { product, skin, scale }), file))
-                    std::printf ("%s\n", file.getFullPathName().toRawUTF8());
-                else
-                    ++failures;
+                    if (! sheet->dependsOnLanguage() && language != options->languages.front())
+                        continue;
+
+                    gui::utilities::loadTranslation (language);
+                    const auto suffix = sheet->dependsOnLanguage() && ! english ? "-" + gui::utilities::languageToCode (language) : juce::String();
+                    const auto file = folder.getChildFile (juce::String (skin) + "-" + sheet->getName() + suffix + "@" + scaleText (scale) + "x.png");
+
+                    if (writePng (renderSheet (*sheet, { product, skin, scale, language }), file))
+                        std::printf ("%s\n", file.getFullPathName().toRawUTF8());
+                    else
+                        ++failures;
+                }
             }
         }
     }
 
+    // The product's sheets hold its processor, which holds the skins too.
+    sheets.clear();
+    gui::utilities::loadTranslation (gui::Language::English);
     gui::storeGUIScale (1.0f);
     gui::releaseSkins();
     return failures == 0 ? 0 : 1;

@@ -78,6 +78,36 @@ inline __m128 exp24 (__m128 x) noexcept
     return _mm_mul_ps (_mm_add_ps (_mm_set1_ps (1.0f), p), scale);
 }
 
+/** The natural logarithm by Cephes' logf, for normal x above 0 (within
+    2 ulp of logf); the caller keeps zero, denormals, infinities and NaN out. */
+inline __m128 log4 (__m128 x) noexcept
+{
+    const auto bits = _mm_castps_si128 (x);
+    auto exponent = _mm_cvtepi32_ps (_mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (126)));
+
+    // The mantissa in [0.5, 1), moved to [sqrt (0.5), sqrt (2)) around 1.
+    x = _mm_or_ps (_mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (~0x7f800000))), _mm_set1_ps (0.5f));
+    const auto small = _mm_cmplt_ps (x, _mm_set1_ps (0.707106781186547524f));
+    exponent = _mm_sub_ps (exponent, _mm_and_ps (small, _mm_set1_ps (1.0f)));
+    x = _mm_add_ps (_mm_sub_ps (x, _mm_set1_ps (1.0f)), _mm_and_ps (small, x));
+
+    const auto z = _mm_mul_ps (x, x);
+    auto y = _mm_set1_ps (7.0376836292e-2f);
+    y = _mm_add_ps (_mm_mul_ps (y, x), _mm_set1_ps (-1.1514610310e-1f));
+    y = _mm_add_ps (_mm_mul_ps (y, x), _mm_set1_ps (1.1676998740e-1f));
+    y = _mm_add_ps (_mm_mul_ps (y, x), _mm_set1_ps (-1.2420140846e-1f));
+    y = _mm_add_ps (_mm_mul_ps (y, x), _mm_set1_ps (1.4249322787e-1f));
+    y = _mm_add_ps (_mm_mul_ps (y, x), _mm_set1_ps (-1.6668057665e-1f));
+    y = _mm_add_ps (_mm_mul_ps (y, x), _mm_set1_ps (2.0000714765e-1f));
+    y = _mm_add_ps (_mm_mul_ps (y, x), _mm_set1_ps (-2.4999993993e-1f));
+    y = _mm_add_ps (_mm_mul_ps (y, x), _mm_set1_ps (3.3333331174e-1f));
+    y = _mm_mul_ps (_mm_mul_ps (y, x), z);
+    y = _mm_add_ps (y, _mm_mul_ps (exponent, _mm_set1_ps (-2.12194440e-4f)));
+    y = _mm_sub_ps (y, _mm_mul_ps (z, _mm_set1_ps (0.5f)));
+    x = _mm_add_ps (x, y);
+    return _mm_add_ps (x, _mm_mul_ps (exponent, _mm_set1_ps (0.693359375f)));
+}
+
 /** v > -100 dB ? v x log2 (10) / 20 : -126, as exponents for exp24 (NaN gives -126). */
 inline __m128 decibelsToExponent (__m128 decibels) noexcept
 {

@@ -918,39 +918,31 @@ VELQO_AVX2_FUNCTION int fillRandomPhasesAvx2 (std::uint64_t* lanes, float* x, in
 #endif
 } // namespace
 
-void fillRandomPhases (juce::Random& random, float* x, int count) noexcept
+namespace
 {
-    auto last = static_cast<std::uint64_t> (random.getSeed());
-    int i = 0;
+/** The four generator states after `last`. */
+void firstLanes (std::uint64_t last, std::uint64_t (&lanes)[4]) noexcept
+{
+    lanes[0] = randomStep (last);
+    lanes[1] = randomStep (lanes[0]);
+    lanes[2] = randomStep (lanes[1]);
+    lanes[3] = randomStep (lanes[2]);
+}
 
-#if VELQO_KERNELS_AVX2
-    if (hasAvx2 && count >= 8)
+/** take (j, state) for j = i .. count - 1 with the generator's states after
+    `last`, four steps side by side; returns the state of the last value. */
+template <typename Take>
+std::uint64_t drawStates (std::uint64_t last, int i, int count, Take&& take) noexcept
+{
+    if (count - i >= 4)
     {
         std::uint64_t lanes[4];
-        lanes[0] = randomStep (last);
-        lanes[1] = randomStep (lanes[0]);
-        lanes[2] = randomStep (lanes[1]);
-        lanes[3] = randomStep (lanes[2]);
-
-        i = fillRandomPhasesAvx2 (lanes, x, count);
-
-        // The lanes hold the states of the last four values drawn.
-        last = lanes[3];
-    }
-#endif
-
-    if (count >= 4)
-    {
-        std::uint64_t lanes[4];
-        lanes[0] = randomStep (last);
-        lanes[1] = randomStep (lanes[0]);
-        lanes[2] = randomStep (lanes[1]);
-        lanes[3] = randomStep (lanes[2]);
+        firstLanes (last, lanes);
 
         for (; i + 4 <= count; i += 4)
         {
             for (int lane = 0; lane < 4; ++lane)
-                x[i + lane] = randomPhase (lanes[lane]);
+                take (i + lane, lanes[lane]);
 
             last = lanes[3];
 
@@ -962,9 +954,40 @@ void fillRandomPhases (juce::Random& random, float* x, int count) noexcept
     for (; i < count; ++i)
     {
         last = randomStep (last);
-        x[i] = randomPhase (last);
+        take (i, last);
     }
 
+    return last;
+}
+} // namespace
+
+void fillRandomPhases (juce::Random& random, float* x, int count) noexcept
+{
+    auto last = static_cast<std::uint64_t> (random.getSeed());
+    int i = 0;
+
+#if VELQO_KERNELS_AVX2
+    if (hasAvx2 && count >= 8)
+    {
+        std::uint64_t lanes[4];
+        firstLanes (last, lanes);
+        i = fillRandomPhasesAvx2 (lanes, x, count);
+
+        // The lanes hold the states of the last four values drawn.
+        last = lanes[3];
+    }
+#endif
+
+    last = drawStates (last, i, count, [x] (int j, std::uint64_t state) { x[j] = randomPhase (state); });
+    random.setSeed (static_cast<juce::int64> (last));
+}
+
+void fillRandomIndices (juce::Random& random, int* indices, int count, int bits) noexcept
+{
+    // nextInt (2^bits) takes the top `bits` of the 32-bit value, bits 16 .. 47 of the state.
+    const auto shift = 48 - juce::jlimit (1, 30, bits);
+    const auto last = drawStates (static_cast<std::uint64_t> (random.getSeed()), 0, count,
+                                  [indices, shift] (int j, std::uint64_t state) { indices[j] = static_cast<int> (state >> shift); });
     random.setSeed (static_cast<juce::int64> (last));
 }
 

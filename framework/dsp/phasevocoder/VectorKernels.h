@@ -86,6 +86,11 @@ void addPolar (float* spectrum, const float* magnitudes, const float* cosines, c
     count times, with four steps of the generator computed side by side. */
 void fillRandomPhases (juce::Random& random, float* x, int count) noexcept;
 
+/** indices[i] = random.nextInt (1 << bits) for i = 0 .. count - 1 (bits
+    1 .. 30), the same values and the same final state of `random`, with
+    four steps of the generator computed side by side. */
+void fillRandomIndices (juce::Random& random, int* indices, int count, int bits) noexcept;
+
 /** destination[k] = lowerWeight[k] x source[lower[k]] + upperWeight[k] x source[upper[k]]
     for k = first .. end - 1 (the indices must lie inside `source`, which must
     not overlap `destination`). */

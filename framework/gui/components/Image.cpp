@@ -31,6 +31,7 @@ void Image::showImage()
     else
         drawable.setImage (image);
 
+    showOpacity();
     repaint();
 }
 
@@ -43,5 +44,24 @@ void Image::resized()
 
     if (target.getWidth() > 0.0f && target.getHeight() > 0.0f)
         drawable.setTransformToFit (target, placement);
+
+    showOpacity();
+}
+
+void Image::showOpacity()
+{
+    // A picture without alpha over all of the bounds hides what lies behind:
+    // the parent then skips that area and the buffer is copied, not blended.
+    const auto drawn = drawable.getBounds().toFloat().transformedBy (drawable.getTransform());
+    const auto opaque = drawable.isVisible() && image.isValid() && ! image.hasAlphaChannel() && ! getLocalBounds().isEmpty()
+                        && drawn.contains (getLocalBounds().toFloat());
+
+    if (opaque == isOpaque())
+        return;
+
+    setOpaque (opaque);
+    // The buffer's format follows opacity only when it is made anew.
+    setBufferedToImage (false);
+    setBufferedToImage (true);
 }
 } // namespace velqo::gui::components

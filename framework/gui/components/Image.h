@@ -29,7 +29,8 @@ public:
     void lookAndFeelChanged() override;
 
     /** Fits the picture into the bounds: the whole bounds when centred,
-        otherwise the full width at the picture's own aspect ratio. */
+        otherwise the full width at the picture's own aspect ratio. The
+        widget is opaque while a picture without alpha covers its bounds. */
     void resized() override;
 
     /** The picture as last loaded, before cutting. */
@@ -37,6 +38,7 @@ public:
 
 private:
     void showImage();
+    void showOpacity();
 
     std::string imageKey;
     std::optional<std::string> colourKey;

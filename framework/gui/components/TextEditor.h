@@ -21,6 +21,11 @@ public:
     /** @internal */
     void focusGained (FocusChangeType cause) override;
 
+    /** Shows all the text in the new look and feel's text colour: JUCE keeps
+        the colour each piece of text was typed or set in, which after a skin
+        change could be the old skin's, unreadable on the new background. */
+    void lookAndFeelChanged() override;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextEditor)
 };

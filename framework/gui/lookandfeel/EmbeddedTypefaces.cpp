@@ -1,5 +1,7 @@
 #include "gui/lookandfeel/EmbeddedTypefaces.h"
 
+#include "gui/lookandfeel/CoveringTypeface.h"
+
 #include "gui/utilities/Language.h"
 
 #include <map>
@@ -110,7 +112,7 @@ juce::Typeface::Ptr registerEmbeddedTypeface (const juce::String& family, const 
     if (bytes.isEmpty() || ! looksLikeFont (bytes))
         return nullptr;
 
-    auto typeface = juce::Typeface::createSystemTypefaceFor (bytes.data, bytes.size);
+    auto typeface = CoveringTypeface::create (bytes.data, bytes.size);
 
     // A file that is no font gives a typeface without a name and without glyphs.
     if (typeface == nullptr || typeface->getName().isEmpty())

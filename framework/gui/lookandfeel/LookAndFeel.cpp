@@ -122,6 +122,10 @@ void LookAndFeel::refreshColours()
     setColour (juce::TextEditor::backgroundColourId, textEditorBg);
     setColour (juce::Slider::textBoxOutlineColourId, bg.interpolatedWith (ambient, 0.5f));
     setColour (juce::Label::textColourId, textColour);
+    // JUCE's dark scheme writes white, which a bright skin's editor field and
+    // menu (its separators) would hide.
+    setColour (juce::TextEditor::textColourId, textColour);
+    setColour (juce::PopupMenu::textColourId, menuText);
     setColour (juce::Slider::textBoxTextColourId, getSkinColour ("edit_text_colour_primary"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/curves/Curve.h"
+#include "gui/lookandfeel/TextPictures.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -150,6 +151,9 @@ private:
     juce::String mainFontFamily, tooltipFontFamily;
     float mainFontHeight = 14.0f, tooltipFontHeight = 14.0f;
     juce::Font mainFont, tooltipFont;
+
+    // Knob titles as pictures: they change only with the language or the size.
+    mutable TextPictures titlePictures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)
 };

@@ -165,9 +165,9 @@ void LookAndFeel::drawKnob (juce::Graphics& g, juce::Slider& slider, juce::Recta
 
 void LookAndFeel::drawTitle (juce::Graphics& g, const juce::String& title, juce::Rectangle<int> area, int height, juce::Colour colour) const
 {
-    g.setFont (mainFont.withHeight (static_cast<float> (height)));
-    g.setColour (colour);
-    g.drawFittedText (getDisplayText (title), area, juce::Justification::centredBottom, 1);
+    // One line: a title written as a tooltip key keeps its explanation for the tooltip.
+    titlePictures.drawFittedText (g, getDisplayText (title).upToFirstOccurrenceOf ("\n", false, false),
+                                  mainFont.withHeight (static_cast<float> (height)), colour, area, juce::Justification::centredBottom);
 }
 
 void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float startAngle,

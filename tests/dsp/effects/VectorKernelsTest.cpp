@@ -387,6 +387,24 @@ TEST (VectorKernels, RandomPhasesAreJuceRandomsSequence)
     }
 }
 
+TEST (VectorKernels, RandomIndicesAreJuceRandomsSequence)
+{
+    for (const auto bits : { 1, 12, 30 })
+        for (const auto count : counts)
+        {
+            juce::Random reference (99 + count), random (99 + count);
+            std::vector<int> indices (static_cast<size_t> (count) + 1, -7);
+
+            velqo::test::withoutAllocations ([&] { kernels::fillRandomIndices (random, indices.data(), count, bits); });
+
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ (indices[static_cast<size_t> (i)], reference.nextInt (1 << bits)) << bits << " bits, value " << i;
+
+            EXPECT_EQ (indices.back(), -7);
+            EXPECT_EQ (random.getSeed(), reference.getSeed()) << count << " values";
+        }
+}
+
 TEST (VectorKernels, SmallBlockOperations)
 {
     const auto a = randomValues (37, -1.0f, 1.0f, 9u);

@@ -38,6 +38,54 @@ TEST_F (ImageWidgetTest, APlacementOtherThanCentredKeepsThePicturesAspectFromThe
     EXPECT_EQ (centred.getChildComponent (0)->getBoundsInParent(), juce::Rectangle<int> (0, 125, 200, 50));
 }
 
+TEST_F (ImageWidgetTest, APictureWithoutAlphaOverAllOfItsBoundsMakesTheImageOpaque)
+{
+    juce::Image solid (juce::Image::RGB, 400, 100, false);
+    solid.clear (solid.getBounds(), juce::Colours::darkred);
+
+    const struct
+    {
+        bool alpha;
+        juce::Rectangle<int> bounds;
+        bool opaque;
+    } cases[] {
+        { false, { 0, 0, 200, 50 }, true },
+        { false, { 0, 0, 200, 40 }, true },
+        { false, { 0, 0, 200, 60 }, false },
+        { true, { 0, 0, 200, 50 }, false },
+        { false, {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        fixture::set ("logo_png", c.alpha ? fixture::makePng (400, 100, juce::Colours::darkred) : fixture::toPng (solid));
+        velqo::gui::releaseSkins();
+        loadValidSkins();
+
+        Image image ("modulation_indicator", std::nullopt, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop);
+        image.setBounds (c.bounds);
+        EXPECT_EQ (image.isOpaque(), c.opaque) << c.alpha << " " << c.bounds.toString();
+
+        if (c.opaque)
+        {
+            const auto picture = snapshot (image);
+            EXPECT_EQ (picture.getPixelAt (c.bounds.getWidth() / 2, c.bounds.getHeight() / 2), juce::Colours::darkred);
+            EXPECT_EQ (picture.getPixelAt (c.bounds.getWidth() - 1, c.bounds.getHeight() - 1).getAlpha(), 255);
+        }
+    }
+
+    // Taller bounds uncover part of the widget again.
+    fixture::set ("logo_png", fixture::toPng (solid));
+    velqo::gui::releaseSkins();
+    loadValidSkins();
+    Image image ("modulation_indicator", std::nullopt, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop);
+    image.setBounds (0, 0, 200, 50);
+    ASSERT_TRUE (image.isOpaque());
+    image.setBounds (0, 0, 200, 80);
+    EXPECT_FALSE (image.isOpaque());
+    EXPECT_EQ (snapshot (image).getPixelAt (10, 70).getAlpha(), 0) << "below the picture the widget shows what lies behind";
+}
+
 TEST_F (ImageWidgetTest, ASourceAreaShowsOnlyThatPartOfThePicture)
 {
     Image strip ("knob_primary");

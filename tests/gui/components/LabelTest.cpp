@@ -208,6 +208,35 @@ TEST_F (TextButtonTest, WithoutAColourKeyOnlyTheTextIsDrawnUnlessConnected)
     EXPECT_GT (drawnPixels (snapshot (button), { 0, 0, 12, 24 }), 100) << "a connected button gets the look and feel's background";
 }
 
+TEST_F (LabelTest, ATextEditorShowsItsTextInTheNewLookAndFeelsColour)
+{
+    const auto hasTextIn = [] (const juce::Image& image, juce::Colour colour)
+    {
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y) == colour)
+                    return true;
+        return false;
+    };
+
+    // In a panel, as in an editor, whose look and feel changes twice.
+    juce::Component panel;
+    velqo::gui::components::TextEditor editor;
+    editor.setSize (120, 24);
+    editor.setText ("Preset name", false);
+    panel.addAndMakeVisible (editor);
+    ASSERT_FALSE (hasTextIn (snapshot (editor), juce::Colours::red));
+
+    for (const auto colour : { juce::Colours::red, juce::Colours::blue })
+    {
+        auto next = makeLookAndFeel (1.0f, velqo::gui::Language::English, "Other");
+        next->setColour (juce::TextEditor::textColourId, colour);
+        panel.setLookAndFeel (next.get());
+        EXPECT_TRUE (hasTextIn (snapshot (editor), colour)) << "text set before the change, " << colour.toString();
+        panel.setLookAndFeel (nullptr);
+    }
+}
+
 //==============================================================================
 TEST (TextEditor, RunsTheFocusCallbackOncePerGain)
 {

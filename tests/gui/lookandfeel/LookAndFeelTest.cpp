@@ -1,5 +1,6 @@
 #include "WidgetFixture.h"
 
+#include "gui/lookandfeel/CoveringTypeface.h"
 #include "gui/lookandfeel/EmbeddedTypefaces.h"
 
 using velqo::gui::Language;
@@ -63,6 +64,60 @@ TEST_F (LookAndFeelTest, TheEmbeddedFontIsWhatJuceFindsByItsFamilyName)
     EXPECT_EQ (juce::Font (14.0f).getTypefacePtr(), embedded) << "fonts without a family take the skin's";
     EXPECT_EQ (juce::Font (embedded->getName(), 12.0f, juce::Font::bold).getTypefacePtr(), embedded);
     EXPECT_GT (juce::Font ("Work Sans Medium", 14.0f, juce::Font::plain).getStringWidthFloat ("Gain"), 10.0f);
+}
+
+TEST_F (LookAndFeelTest, LettersTheEmbeddedFontLacksComeFromTheFallbackFont)
+{
+    if (! juce::Font::findAllTypefaceNames().contains ("DejaVu Sans"))
+        GTEST_SKIP() << "needs DejaVu Sans, which holds Greek and Cyrillic letters";
+
+    const auto previousFallback = juce::Font::getFallbackFontName();
+    juce::Font::setFallbackFontName ("DejaVu Sans");
+
+    const auto bytes = readWorkSans();
+    const auto typeface = velqo::gui::detail::registerEmbeddedTypeface ("Work Sans Medium", { bytes.data(), bytes.size() });
+    auto* covering = dynamic_cast<velqo::gui::detail::CoveringTypeface*> (typeface.get());
+    ASSERT_NE (covering, nullptr);
+    const auto fallback = juce::Font ("DejaVu Sans", 10.0f, juce::Font::plain).getTypefacePtr();
+    const auto own = juce::Typeface::createSystemTypefaceFor (bytes.data(), bytes.size());
+
+    const auto outline = [] (juce::Typeface& face, juce::juce_wchar letter)
+    {
+        juce::Path path;
+        face.getOutlineForGlyph (static_cast<int> (letter), path);
+        return path.getBounds();
+    };
+
+    const struct
+    {
+        juce::juce_wchar letter;
+        bool embedded;
+    } letters[] { { 'G', true }, { 0x00E4, true }, { 0x03BB, false }, { 0x0416, false }, { 0x0627, false } };
+
+    for (const auto& letter : letters)
+    {
+        EXPECT_EQ (covering->covers (letter.letter), letter.embedded) << static_cast<int> (letter.letter);
+        const auto expected = outline (letter.embedded ? *own : *fallback, letter.letter);
+        EXPECT_EQ (outline (*covering, letter.letter), expected) << static_cast<int> (letter.letter);
+    }
+
+    EXPECT_NE (outline (*own, 0x03BB), outline (*fallback, 0x03BB)) << "the font alone shows its missing-letter glyph";
+
+    // Widths and positions join the runs of both fonts.
+    const juce::String mixed (juce::CharPointer_UTF8 ("Ga\xce\xbb\xce\xbb b"));
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    covering->getGlyphPositions (mixed, glyphs, offsets);
+    ASSERT_EQ (glyphs.size(), 6);
+    ASSERT_EQ (offsets.size(), 7);
+    EXPECT_EQ (glyphs[2], 0x03BB);
+    EXPECT_FLOAT_EQ (offsets[0], 0.0f);
+    for (int i = 1; i < offsets.size(); ++i)
+        EXPECT_GT (offsets[i], offsets[i - 1]) << i;
+    EXPECT_NEAR (offsets.getLast(), covering->getStringWidth (mixed), 1.0e-4f);
+    EXPECT_NEAR (offsets[4] - offsets[2], fallback->getStringWidth (juce::String::charToString (0x03BB)) * 2.0f, 1.0e-3f);
+
+    juce::Font::setFallbackFontName (previousFallback);
 }
 
 TEST_F (LookAndFeelTest, BytesThatAreNoFontRegisterNothing)

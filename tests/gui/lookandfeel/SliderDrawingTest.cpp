@@ -151,6 +151,24 @@ TEST_F (SliderDrawingTest, AFrameworkKnobUsesItsAreasOrReservesItsTitle)
     EXPECT_EQ (layout.sliderBounds, juce::Rectangle<int> (0, 18, 60, 62)) << "a titled knob keeps 18 px for it";
 }
 
+TEST_F (SliderDrawingTest, ATitleShowsOnlyItsFirstLine)
+{
+    const auto paint = [this] (const juce::String& title)
+    {
+        Slider knob (parameters.get ("gain"), Slider::Style::knob, "knob_primary", parameters.state(), title);
+        useLookAndFeel (knob);
+        knob.setLayout ({ 0, 0, 80, 60 }, { 0, 0, 80, 18 }, { 30, 20, 20, 20 }, { 0, 42, 80, 18 });
+        return snapshot (knob);
+    };
+
+    const auto oneLine = paint ("Formant");
+    const auto withExplanation = paint ("Formant\nShifts the formants of the side chain, most audible on voices.");
+
+    for (int y = 0; y < oneLine.getHeight(); ++y)
+        for (int x = 0; x < oneLine.getWidth(); ++x)
+            ASSERT_EQ (withExplanation.getPixelAt (x, y), oneLine.getPixelAt (x, y)) << x << ", " << y;
+}
+
 TEST_F (SliderDrawingTest, AKnobWithoutAreasSitsInASquareOfItsBounds)
 {
     Slider knob (parameters.get ("gain"), Slider::Style::knob, "knob_primary", parameters.state());

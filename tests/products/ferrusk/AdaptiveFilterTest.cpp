@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -130,6 +131,53 @@ INSTANTIATE_TEST_SUITE_P (Table, AdaptiveFilterGains,
                                              GainCase { "59 dB below is kept", 1.0f, 0.00112201845f, 1.0f, 0.00112201845f },
                                              GainCase { "amount 0 leaves the input alone", 0.5f, 0.0005f, 0.0f, 1.0f },
                                              GainCase { "half the amount, half the difference in dB", 0.01f, 1.0f, 0.5f, 10.0f }));
+
+// The level differences and gains are worked out four bins at a time by a
+// vector logarithm and exponential, not by log10f and powf: within 1e-4 dB
+// of the exact gain over every level, including the floor of -120 dB, the
+// limits of +-60 dB and the mute, and at every position of a bin in a vector.
+TEST_F (AdaptiveFilterTest, EveryBinsGainIsTheExactLimitedDifferenceWithinATenThousandthOfADecibel)
+{
+    prepare();
+    setPlain();
+    juce::Random random (11);
+    const auto decibelsToMagnitude = [] (double decibels) { return static_cast<float> (std::pow (10.0, decibels / 20.0)); };
+    fill (input, [&] (int, int) { return decibelsToMagnitude (-140.0 + 220.0 * random.nextDouble()); });
+    fill (sideChain, [&] (int, int) { return decibelsToMagnitude (-140.0 + 220.0 * random.nextDouble()); });
+    input.setSample (0, 7, 0.0f);
+    sideChain.setSample (1, 9, 0.0f);
+    const auto original = input;
+    const auto target = sideChain;
+
+    process();
+
+    int checked = 0;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int k = 1; k < bins; ++k)
+        {
+            const auto level = [] (float magnitude) {
+                return magnitude > 0.0f ? std::max (20.0 * std::log10 (static_cast<double> (magnitude)), -120.0) : -120.0;
+            };
+            const auto limited = std::clamp (level (target.getSample (channel, k)) - level (original.getSample (channel, k)), -60.0, 60.0);
+            const auto gain = static_cast<double> (filter.getGains().getSample (channel, k));
+            ASSERT_EQ (input.getSample (channel, k), original.getSample (channel, k) * static_cast<float> (gain));
+
+            // The mute's edge is a matter of the last digit either way.
+            if (std::abs (limited + 60.0) < 1.0e-3)
+                continue;
+
+            if (limited < -60.0)
+            {
+                ASSERT_EQ (gain, 0.0) << "channel " << channel << " bin " << k;
+                continue;
+            }
+
+            ASSERT_NEAR (20.0 * std::log10 (gain), limited, 1.0e-4) << "channel " << channel << " bin " << k;
+            ++checked;
+        }
+
+    EXPECT_GT (checked, bins);
+}
 
 TEST_F (AdaptiveFilterTest, EqualSpectraWithVaryingLevelsPassUnchanged)
 {

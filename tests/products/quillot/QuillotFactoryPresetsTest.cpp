@@ -56,7 +56,9 @@ TEST (QuillotFactoryPresets, TheBasicEighthTeachesWithEqualCurvesAndPercentFeedb
     EXPECT_EQ (settingOf (*document, "curveStepEnabled"), 1.0);
     EXPECT_EQ (settingOf (*document, "curveGridRegular"), 1.0);
 
+    // Flat at 0.25 s of the release's 2 s, which its upgrade reads as an eighth at 100 BPM.
     const auto* board = document->getChildByName ("parameters")->getChildByName ("curveBoard");
+    EXPECT_EQ (board->getStringAttribute ("curveA"), "[0.0,0.480011910200119,1.0,0.480011910200119]");
     for (const auto* curve : { "curveB", "curveC", "curveD" })
         EXPECT_EQ (board->getStringAttribute (curve), board->getStringAttribute ("curveA")) << curve;
 }

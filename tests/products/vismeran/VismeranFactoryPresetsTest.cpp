@@ -19,3 +19,44 @@ TEST (VismeranFactoryPresets, AreTheFiftyFiveInTheirOrderAndCategories)
           { "02 Envelope", 6 }, { "03 Curve controls Blur", 6 }, { "Slow Oct Shift", 5 }, { "Spreadinator", 5 }, { "Sub Dub", 5 },
           { "Upwards Warble", 5 }, { "Weak Rumbling Axolotl", 5 } });
 }
+
+// The guide's curves as the release stored them (0..1 of 5 s), the numbers
+// that its upgrade turns into the times and notes the guide teaches.
+TEST (VismeranFactoryPresets, TheQuickGuideStoresItsCurvesAsItsReleaseDid)
+{
+    const struct
+    {
+        int index;
+        std::vector<double> curveA;
+        double otherCurves;
+    } rows[] {
+        { 47, { 0.433273, 0.433273 }, 0.552841 },
+        { 48, { 0.266372, 0.266372 }, 0.552841 },
+        { 49, { 0.422047, 0.422047, 0.285997, 0.285997, 0.179085, 0.179085, 0.104070, 0.104070 }, 0.579757 },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto document = velqo::test::parseFactoryPreset (row.index);
+        ASSERT_NE (document, nullptr);
+        const auto* board = document->getChildByName ("parameters")->getChildByName ("curveBoard");
+
+        const auto heightsOf = [board] (const char* curve) {
+            std::vector<double> heights;
+            const auto points = juce::JSON::parse (board->getStringAttribute (curve));
+            for (int i = 1; i < points.size(); i += 2)
+                heights.push_back (static_cast<double> (points[i]));
+            return heights;
+        };
+
+        const auto name = document->getStringAttribute ("displayName");
+        const auto heights = heightsOf ("curveA");
+        ASSERT_EQ (heights.size(), row.curveA.size()) << name;
+        for (size_t i = 0; i < heights.size(); ++i)
+            EXPECT_NEAR (heights[i], row.curveA[i], 1.0e-6) << name << " point " << i;
+
+        for (const auto* curve : { "curveB", "curveC", "curveD" })
+            for (const auto height : heightsOf (curve))
+                EXPECT_NEAR (height, row.otherCurves, 1.0e-6) << name << " " << curve;
+    }
+}
