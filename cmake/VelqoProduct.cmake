@@ -56,7 +56,7 @@ function(velqo_add_product target)
     # velqo_juce is public so that the wrapper target sees JUCE's configuration.
     target_link_libraries(${target}
         PUBLIC velqo_juce
-        PRIVATE velqo_processor velqo_warnings ${ARG_LINK})
+        PRIVATE velqo_editor velqo_warnings ${ARG_LINK})
 
     if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/resources/resources.txt")
         velqo_add_product_resources(${target} "${ARG_NAME}")

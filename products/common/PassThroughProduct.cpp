@@ -1,5 +1,7 @@
 #include "common/PassThroughProduct.h"
 
+#include "common/ProductEditor.h"
+
 namespace velqo::products
 {
 PassThroughProduct::PassThroughProduct (ProductIdentity productIdentity)
@@ -10,6 +12,6 @@ PassThroughProduct::PassThroughProduct (ProductIdentity productIdentity)
 
 juce::AudioProcessorEditor* PassThroughProduct::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return makeProductEditor (*this);
 }
 } // namespace velqo::products

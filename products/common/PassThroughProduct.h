@@ -5,7 +5,7 @@
 namespace velqo::products
 {
 /** A product that leaves its audio as it is: the base's audio road around
-    empty hooks, with a generic editor. */
+    empty hooks, with the framework editor. */
 class PassThroughProduct : public VELQOAudioProcessorBase
 {
 public:

@@ -2,6 +2,7 @@
 
 // Compiled per product: it takes the plug-in client's identity.
 
+#include "common/ProductEditor.h"
 #include "common/ProductIdentity.h"
 #include "common/parameters/CommonParameters.h"
 #include "common/parameters/ParameterAccessor.h"
@@ -13,7 +14,7 @@ namespace velqo::products
 /** What the spectral products' processors have in common: the base over the
     product's own parameter enumeration with the common tail's 8 modulation
     slots, typed access to those parameters, a wet path of at most 8192
-    samples of latency, no memory a host may reclaim, the generic editor and
+    samples of latency, no memory a host may reclaim, the framework editor and
     the product's embedded factory presets. */
 template <typename Enum>
 class SpectralProduct : public VELQOAudioProcessorBase,
@@ -41,7 +42,7 @@ public:
         this->bindParameterManager (getParameterManager());
     }
 
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    juce::AudioProcessorEditor* createEditor() override { return makeProductEditor (*this); }
     bool hasReleasableMemory() override { return false; }
     bool releaseMemory() override { return false; }
     int getWetLatencySamples() override { return 8192; }

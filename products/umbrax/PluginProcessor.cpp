@@ -2,6 +2,7 @@
 
 #include "FactoryPresets.h"
 
+#include "common/ProductEditor.h"
 #include "common/ProductIdentity.h"
 #include "core/state/Identifiers.h"
 #include "core/state/StateTree.h"
@@ -122,7 +123,7 @@ void VELQOAudioProcessor::bindChannelState()
 
 juce::AudioProcessorEditor* VELQOAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return products::makeProductEditor (*this);
 }
 
 //==============================================================================

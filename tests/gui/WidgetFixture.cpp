@@ -1,6 +1,7 @@
 #include "WidgetFixture.h"
 
 #include "gui/lookandfeel/EmbeddedTypefaces.h"
+#include "support/MouseEvents.h"
 
 namespace velqo::test
 {
@@ -85,22 +86,7 @@ void WidgetFixture::deliverMessages()
 juce::MouseEvent WidgetFixture::mouseEvent (juce::Component& component, juce::Point<float> position, int numberOfClicks,
                                          juce::ModifierKeys modifiers)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             position,
-             modifiers,
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &component,
-             &component,
-             now,
-             position,
-             now,
-             numberOfClicks,
-             false };
+    return makeMouseEvent (component, position, numberOfClicks, modifiers);
 }
 
 std::string WidgetFixture::readWorkSans()

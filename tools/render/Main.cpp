@@ -1,12 +1,31 @@
+#include "EditorSheets.h"
 #include "GallerySheet.h"
 #include "RenderTool.h"
 #include "WidgetSheet.h"
+
+#include "core/files/ApplicationData.h"
+
+namespace
+{
+/** The editors write settings: into a folder of the run's own, never the user's. */
+struct RunFolder
+{
+    RunFolder() { velqo::utilities::setApplicationDataBaseOverride (folder); }
+    ~RunFolder()
+    {
+        velqo::utilities::setApplicationDataBaseOverride (std::nullopt);
+        folder.deleteRecursively();
+    }
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velqo-render-" + juce::Uuid().toString());
+};
+} // namespace
 
 // One per product: the product's resource table and processor are linked in with it.
 int main (int argc, char** argv)
 {
     using namespace velqo::tools::render;
 
+    const RunFolder runFolder;
     return runRenderTool (argc, argv, VELQO_PRODUCT_NAME, []
     {
         // The product's sheets after the images, in this order; a new sheet is one more line here.
@@ -14,6 +33,8 @@ int main (int argc, char** argv)
         Sheets sheets;
         sheets.push_back (std::make_unique<WidgetSheet>());
         sheets.push_back (std::make_unique<GallerySheet> (processor));
+        for (auto& sheet : makeEditorSheets (processor))
+            sheets.push_back (std::move (sheet));
         return sheets;
     });
 }

@@ -19,6 +19,11 @@ namespace velqo
 class VELQOAudioProcessorBase;
 }
 
+namespace velqo::gui
+{
+class SelectionMaskOwner;
+}
+
 namespace velqo::utilities
 {
 class AudioParameterValueTree;
@@ -125,17 +130,14 @@ public:
         Does nothing while no such editor is open. */
     void randomiseParameters (float amount);
 
-    /** Outlines the widgets that can take part, highlighting those whose
-        parameter takes part. Nothing without an open framework editor. */
-    void fadeInRandomisableParameters();
+    /** Whether the widget shows a parameter (its "parameter" property) that
+        takes part. */
+    bool isWidgetRandomised (const juce::Component& widget) const;
 
-    /** Lets the user pick, by clicking widgets, which parameters take part;
-        each pick flips that parameter's flag. Nothing without an open
-        framework editor. */
-    void selectRandomisableParameters();
-
-    /** Ends the mask's highlight mode, when it is on. */
-    void hideRandomisableParameters();
+    /** The processor's active editor when it is the framework editor (it
+        owns the selection mask through which the user picks the parameters
+        that take part); null otherwise. */
+    gui::SelectionMaskOwner* findFrameworkEditor() const;
 
     juce::UndoManager* getUndoManager() const noexcept { return undoManager; }
     bool canUndo() const;
@@ -158,7 +160,6 @@ private:
     void clearModulation() noexcept;
 
     juce::ValueTree getRandomisableElement (const juce::String& id) const;
-    bool isWidgetRandomised (const juce::Component& widget) const;
 
     VELQOAudioProcessorBase& processor;
     juce::UndoManager* undoManager = nullptr;

@@ -8,24 +8,6 @@
 
 namespace velqo::utilities
 {
-namespace
-{
-    /** The active editor when it is a framework one (it has a selection mask). */
-    juce::AudioProcessorEditor* getFrameworkEditor (juce::AudioProcessor& processor)
-    {
-        auto* editor = processor.getActiveEditor();
-        return dynamic_cast<gui::SelectionMaskOwner*> (editor) != nullptr ? editor : nullptr;
-    }
-
-    gui::components::SelectionMask* getSelectionMask (juce::AudioProcessor& processor)
-    {
-        if (auto* owner = dynamic_cast<gui::SelectionMaskOwner*> (processor.getActiveEditor()))
-            return &owner->getSelectionMask();
-
-        return nullptr;
-    }
-} // namespace
-
 juce::ValueTree ParameterManager::getRandomisableElement (const juce::String& id) const
 {
     return parameterTree->getState().getChildWithName (velqo::randomisable).getChildWithProperty (velqo::id, id);
@@ -49,9 +31,14 @@ bool ParameterManager::isWidgetRandomised (const juce::Component& widget) const
     return id.has_value() && isRandomisable (*id);
 }
 
+gui::SelectionMaskOwner* ParameterManager::findFrameworkEditor() const
+{
+    return dynamic_cast<gui::SelectionMaskOwner*> (processor.getActiveEditor());
+}
+
 void ParameterManager::randomiseParameters (float amount)
 {
-    auto* editor = getFrameworkEditor (processor);
+    auto* editor = findFrameworkEditor() != nullptr ? processor.getActiveEditor() : nullptr;
 
     if (editor == nullptr)
         return;
@@ -66,39 +53,5 @@ void ParameterManager::randomiseParameters (float amount)
 
     for (auto* widget : widgets)
         gui::utilities::callRandomiser (*widget, amount);
-}
-
-void ParameterManager::fadeInRandomisableParameters()
-{
-    if (auto* mask = getSelectionMask (processor))
-        mask->beginHighlight (gui::utilities::isRandomisable,
-                              [this] (const juce::Component& widget) { return isWidgetRandomised (widget); });
-}
-
-void ParameterManager::selectRandomisableParameters()
-{
-    auto* editor = getFrameworkEditor (processor);
-    auto* mask = getSelectionMask (processor);
-
-    if (editor == nullptr || mask == nullptr)
-        return;
-
-    undoManager->beginNewTransaction();
-
-    mask->beginSelection (gui::utilities::isRandomisable,
-                          [this] (const juce::Component& widget) { return isWidgetRandomised (widget); },
-                          {},
-                          [this] (juce::Component& widget, bool selected) {
-                              if (const auto id = gui::utilities::getParameterProperty (widget))
-                                  setRandomisable (*id, selected);
-                          },
-                          *editor,
-                          false);
-}
-
-void ParameterManager::hideRandomisableParameters()
-{
-    if (auto* mask = getSelectionMask (processor); mask != nullptr && mask->isHighlighting())
-        mask->endHighlight();
 }
 } // namespace velqo::utilities

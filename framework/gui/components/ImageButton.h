@@ -42,6 +42,9 @@ public:
         (until the next setImage) and makes the button active. */
     void setImage (std::unique_ptr<juce::Drawable> drawable);
 
+    /** The first picture: a skin picture or the one given to setImage. */
+    juce::Drawable* getImage() const noexcept { return firstDrawable.drawable.get(); }
+
     /** A picture drawn over the others, untinted; an empty key removes it. */
     void setOverlayImageKey (std::string_view key);
 

@@ -2,6 +2,7 @@
 #include "core/parameters/MessageLoop.h"
 #include "core/processor/ParameterManager.h"
 #include "gui/utilities/ComponentProperties.h"
+#include "editor/selection/SelectionMask.h"
 #include "gui/services/SelectionMaskCalls.h"
 
 #include <gtest/gtest.h>
@@ -17,57 +18,15 @@ using velqo::utilities::ParameterManager;
 
 namespace
 {
-/** Records what the parameter manager asks of the mask. */
-class FakeSelectionMask final : public SelectionMask
-{
-public:
-    void beginHighlight (ComponentPredicate eligible, ComponentPredicate highlighted, ComponentDepth depth) override
-    {
-        ++highlightCalls;
-        highlighting = true;
-        highlightEligible = std::move (eligible);
-        highlightHighlighted = std::move (highlighted);
-        highlightDepthGiven = depth != nullptr;
-    }
-
-    bool isHighlighting() const override { return highlighting; }
-
-    void endHighlight() override
-    {
-        ++endHighlightCalls;
-        highlighting = false;
-    }
-
-    void beginSelection (ComponentPredicate eligible, ComponentPredicate isSelected, ComponentDepth depth,
-                         SetSelection setSelection, juce::Component& target, bool flag) override
-    {
-        ++selectionCalls;
-        selectionEligible = std::move (eligible);
-        selectionIsSelected = std::move (isSelected);
-        selectionDepthGiven = depth != nullptr;
-        selectionSet = std::move (setSelection);
-        selectionTarget = &target;
-        selectionFlag = flag;
-    }
-
-    int highlightCalls = 0, endHighlightCalls = 0, selectionCalls = 0;
-    bool highlighting = false;
-    ComponentPredicate highlightEligible, highlightHighlighted;
-    bool highlightDepthGiven = false;
-
-    ComponentPredicate selectionEligible, selectionIsSelected;
-    bool selectionDepthGiven = false;
-    SetSelection selectionSet;
-    juce::Component* selectionTarget = nullptr;
-    bool selectionFlag = true;
-};
-
+/** A framework editor: it owns a selection mask. */
 class FrameworkEditor final : public juce::AudioProcessorEditor, public velqo::gui::SelectionMaskOwner
 {
 public:
     explicit FrameworkEditor (juce::AudioProcessor& owner) : juce::AudioProcessorEditor (owner) { setSize (200, 100); }
     SelectionMask& getSelectionMask() override { return mask; }
-    FakeSelectionMask mask;
+    void selectRandomisableParameters (juce::Component&) override {}
+    void fadeInRandomisableParameters() override {}
+    SelectionMask mask;
 };
 
 /** An editor without a selection mask: not a framework editor. */
@@ -115,7 +74,7 @@ protected:
     ~ParameterRandomiserTest() override
     {
         widgets.clear();
-        editor.reset();
+        closeEditor();
     }
 
     ParameterManager& manager() { return product->getParameterManager(); }
@@ -127,14 +86,20 @@ protected:
         return product->getAudioParameterValueTree().getState().getChildWithName (velqo::randomisable);
     }
 
+    /** As a host's wrapper closes it. */
+    void closeEditor()
+    {
+        if (editor != nullptr)
+            product->editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
     juce::AudioProcessorEditor& openEditor (bool framework = true)
     {
         product->framework = framework;
         editor.reset (product->createEditorIfNeeded());
         return *editor;
     }
-
-    FakeSelectionMask& mask() { return dynamic_cast<FrameworkEditor&> (*editor).mask; }
 
     /** A widget under parent with the given properties and a randomiser that
         randomises its parameter and records the call. */
@@ -318,15 +283,11 @@ TEST_F (ParameterRandomiserTest, WithoutAFrameworkEditorNothingHappens)
     const auto actions = undo().getNumActionsInCurrentTransaction();
 
     manager().randomiseParameters (1.0f);
-    manager().fadeInRandomisableParameters();
-    manager().selectRandomisableParameters();
-    manager().hideRandomisableParameters();
+    EXPECT_EQ (manager().findFrameworkEditor(), nullptr);
 
     openEditor (false).addAndMakeVisible (detached);
     manager().randomiseParameters (1.0f);
-    manager().fadeInRandomisableParameters();
-    manager().selectRandomisableParameters();
-    manager().hideRandomisableParameters();
+    EXPECT_EQ (manager().findFrameworkEditor(), nullptr);
 
     EXPECT_TRUE (calls.empty());
     EXPECT_EQ (valueOf ("Gain"), gainBefore);
@@ -339,7 +300,7 @@ TEST_F (ParameterRandomiserTest, AClosedEditorStopsThePass)
     buildWidgets (openEditor());
     manager().setRandomisable ("Gain", true);
     widgets.clear();
-    editor.reset();
+    closeEditor();
     juce::Component stillAlive;
     buildWidgets (stillAlive);
 
@@ -439,89 +400,12 @@ INSTANTIATE_TEST_SUITE_P (Amounts, RandomiserAmountTest,
                           });
 
 //==============================================================================
-TEST_F (ParameterRandomiserTest, FadeInHighlightsTheFlaggedAmongTheEligible)
-{
-    buildWidgets (openEditor());
-    manager().setRandomisable ("Gain", true);
-
-    manager().fadeInRandomisableParameters();
-
-    auto& fake = mask();
-    ASSERT_EQ (fake.highlightCalls, 1);
-    EXPECT_FALSE (fake.highlightDepthGiven);
-
-    struct Expectation
-    {
-        const char* widget;
-        bool eligible, highlighted;
-    };
-
-    for (const auto& [name, eligible, highlighted] : { Expectation { "panel", false, false },
-                                                       Expectation { "gainKnob", true, true },
-                                                       Expectation { "modeBox", true, false },
-                                                       Expectation { "emptyWidget", true, false },
-                                                       Expectation { "label", false, false },
-                                                       Expectation { "gainReadout", true, true } })
-    {
-        EXPECT_EQ (fake.highlightEligible (widget (name)), eligible) << name;
-        EXPECT_EQ (fake.highlightHighlighted (widget (name)), highlighted) << name;
-    }
-
-    // The predicates read the flags live.
-    manager().setRandomisable ("Mode", true);
-    EXPECT_TRUE (fake.highlightHighlighted (widget ("modeBox")));
-}
-
-TEST_F (ParameterRandomiserTest, HideEndsOnlyAnActiveHighlight)
-{
-    buildWidgets (openEditor());
-
-    manager().hideRandomisableParameters();
-    EXPECT_EQ (mask().endHighlightCalls, 0);
-
-    manager().fadeInRandomisableParameters();
-    manager().hideRandomisableParameters();
-    EXPECT_EQ (mask().endHighlightCalls, 1);
-    EXPECT_FALSE (mask().isHighlighting());
-
-    manager().hideRandomisableParameters();
-    EXPECT_EQ (mask().endHighlightCalls, 1);
-}
-
-TEST_F (ParameterRandomiserTest, SelectionTogglesFlagsInAFreshUndoStep)
+TEST_F (ParameterRandomiserTest, TheFrameworkEditorIsFoundThroughTheActiveEditor)
 {
     auto& root = openEditor();
-    buildWidgets (root);
-    flagInOwnTransaction ("Switch", true);
+    EXPECT_EQ (dynamic_cast<juce::Component*> (manager().findFrameworkEditor()), &root);
 
-    manager().selectRandomisableParameters();
-
-    auto& fake = mask();
-    ASSERT_EQ (fake.selectionCalls, 1);
-    EXPECT_EQ (fake.selectionTarget, &root);
-    EXPECT_FALSE (fake.selectionFlag);
-    EXPECT_FALSE (fake.selectionDepthGiven);
-    EXPECT_EQ (undo().getNumActionsInCurrentTransaction(), 0);
-
-    EXPECT_TRUE (fake.selectionEligible (widget ("gainKnob")));
-    EXPECT_FALSE (fake.selectionEligible (widget ("label")));
-    EXPECT_TRUE (fake.selectionIsSelected (widget ("switchButton")));
-    EXPECT_FALSE (fake.selectionIsSelected (widget ("gainKnob")));
-    EXPECT_FALSE (fake.selectionIsSelected (widget ("emptyWidget")));
-
-    fake.selectionSet (widget ("gainKnob"), true);
-    fake.selectionSet (widget ("switchButton"), false);
-    EXPECT_TRUE (manager().isRandomisable ("Gain"));
-    EXPECT_FALSE (manager().isRandomisable ("Switch"));
-
-    const auto before = randomisableTree().createCopy();
-    fake.selectionSet (widget ("emptyWidget"), true);
-    fake.selectionSet (widget ("label"), true);
-    EXPECT_TRUE (randomisableTree().isEquivalentTo (before));
-
-    // The picks of this selection are one undo step, apart from the earlier change.
-    undo().undo();
-    EXPECT_FALSE (manager().isRandomisable ("Gain"));
-    EXPECT_TRUE (manager().isRandomisable ("Switch"));
+    closeEditor();
+    EXPECT_EQ (manager().findFrameworkEditor(), nullptr);
 }
 } // namespace

@@ -1,0 +1,259 @@
+// The framework editor of every built bundle, opened through JUCE's VST3
+// hosting in a real window (on a virtual display: CTest runs this program
+// under xvfb-run).
+#include "products/HostedProducts.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <numeric>
+
+namespace velqo::test
+{
+namespace
+{
+/** The size of each product's "plugin" rectangle at scale 1. */
+juce::Rectangle<int> baseSizeOf (const HostedProduct& product)
+{
+    return juce::String (product.name) == "Umbrax" ? juce::Rectangle<int> (980, 528) : juce::Rectangle<int> (800, 332);
+}
+
+/** A host's plug-in window: the hosted editor on the desktop. As a host
+    does, it deletes the editor (and with it the plug-in's view) before the
+    window. */
+class HostWindow
+{
+public:
+    explicit HostWindow (std::unique_ptr<juce::AudioProcessorEditor> hostedEditor)
+        : editor (std::move (hostedEditor))
+    {
+        window.setSize (editor->getWidth(), editor->getHeight());
+        window.addAndMakeVisible (*editor);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    ~HostWindow()
+    {
+        editor.reset();
+        window.removeFromDesktop();
+    }
+
+    juce::AudioProcessorEditor& getEditor() const { return *editor; }
+
+private:
+    juce::Component window;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+/** The instance's chunk with its own GUI size (and skin, when given). */
+void storeEditorSettings (juce::AudioPluginInstance& plugin, double guiSize, const juce::String& skin = {})
+{
+    juce::MemoryBlock data;
+    plugin.getStateInformation (data);
+    HostChunk chunk (data);
+    ASSERT_NE (chunk.getPluginXml(), nullptr);
+    auto* configuration = chunk.getPluginXml()->getChildByName ("pluginConfiguration");
+    ASSERT_NE (configuration, nullptr);
+    configuration->setAttribute ("guiSize", guiSize);
+    if (skin.isNotEmpty())
+        configuration->setAttribute ("skin", skin);
+    const auto edited = chunk.toHostData();
+    plugin.setStateInformation (edited.getData(), static_cast<int> (edited.getSize()));
+    settleMessages();
+}
+
+juce::String storedSkin (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock data;
+    plugin.getStateInformation (data);
+    HostChunk chunk (data);
+    return chunk.getPluginXml()->getChildByName ("pluginConfiguration")->getStringAttribute ("skin");
+}
+
+/** The global settings file the next instance reads, with the OpenGL setting
+    of hosts that are not known to have trouble with it (this test host). */
+void writeOpenGLSetting (const juce::String& product, bool on)
+{
+    juce::XmlElement settings ("globalSettings");
+    settings.setAttribute ("version", 6);
+    settings.setAttribute ("openGLEnabledInCapableDAWs", on ? 1 : 0);
+    const auto file = productFolder (product).getChildFile ("settings.global");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (settings.writeTo (file));
+}
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return static_cast<double> (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + static_cast<double> (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1.0e-6;
+}
+
+/** The share of one core the process took while the message loop ran idle. */
+double idleShare (int milliseconds)
+{
+    const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+    const auto cpuStart = cpuSeconds();
+    settleMessages (milliseconds);
+    return (cpuSeconds() - cpuStart) / ((juce::Time::getMillisecondCounterHiRes() - wallStart) * 1.0e-3);
+}
+
+class EditorHostTest : public ::testing::TestWithParam<HostedProduct>
+{
+protected:
+    void SetUp() override
+    {
+        plugin = loadVst3 (GetParam().getBundle());
+        ASSERT_NE (plugin, nullptr);
+        prepareAndSettle (*plugin, 48000.0, 512);
+    }
+
+    void TearDown() override
+    {
+        if (plugin != nullptr)
+            plugin->releaseResources();
+        plugin.reset();
+    }
+
+    /** A new instance, which reads the OpenGL setting from the global settings file. */
+    void reloadWithOpenGL (bool on)
+    {
+        TearDown();
+        writeOpenGLSetting (GetParam().name, on);
+        SetUp();
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> open() { return std::unique_ptr<juce::AudioProcessorEditor> (plugin->createEditor()); }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_P (EditorHostTest, OpensAtTheStoredSizeOfEveryMenuSize)
+{
+    const auto base = baseSizeOf (GetParam());
+    // The menu's sizes, then no size (0 and below count as 1).
+    for (const auto scale : { 0.5, 0.7, 1.0, 1.5, 2.0, 0.0, -1.0 })
+    {
+        SCOPED_TRACE (scale);
+        storeEditorSettings (*plugin, scale);
+        auto editor = open();
+        ASSERT_NE (editor, nullptr);
+        const auto effective = scale > 0.0 ? static_cast<float> (scale) : 1.0f;
+        EXPECT_EQ (editor->getWidth(), static_cast<int> (static_cast<float> (base.getWidth()) * effective));
+        EXPECT_EQ (editor->getHeight(), static_cast<int> (static_cast<float> (base.getHeight()) * effective));
+    }
+}
+
+TEST_P (EditorHostTest, OpensInItsStoredSkinAndKeepsIt)
+{
+    storeEditorSettings (*plugin, 1.0, "Dark");
+    {
+        HostWindow window (open());
+        settleMessages (50);
+    }
+    EXPECT_EQ (storedSkin (*plugin), "Dark");
+}
+
+TEST_P (EditorHostTest, TwoInstancesReopenWithTheirOwnSize)
+{
+    auto other = loadVst3 (GetParam().getBundle());
+    ASSERT_NE (other, nullptr);
+    storeEditorSettings (*plugin, 2.0);
+    storeEditorSettings (*other, 0.5);
+    const auto base = baseSizeOf (GetParam());
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        HostWindow first (open());
+        HostWindow second (std::unique_ptr<juce::AudioProcessorEditor> (other->createEditor()));
+        settleMessages (50);
+        EXPECT_EQ (first.getEditor().getWidth(), base.getWidth() * 2);
+        EXPECT_EQ (second.getEditor().getWidth(), base.getWidth() / 2);
+    }
+}
+
+TEST_P (EditorHostTest, OpensQuicklyAndSurvivesManyCycles)
+{
+    // OpenGL on (this host's default) for the hundred cycles, then off. The
+    // first open of the OpenGL pass also starts Mesa's software renderer here,
+    // so only the later opens are held to their limit in both.
+    using Clock = std::chrono::steady_clock;
+    for (const auto openGL : { true, false })
+    {
+        SCOPED_TRACE (openGL ? "OpenGL on" : "OpenGL off");
+        reloadWithOpenGL (openGL);
+        ASSERT_NE (plugin, nullptr);
+
+        std::vector<double> milliseconds;
+        for (int cycle = 0; cycle < (openGL ? 100 : 20); ++cycle)
+        {
+            const auto start = Clock::now();
+            auto editor = open();
+            ASSERT_NE (editor, nullptr);
+            HostWindow window (std::move (editor));
+            milliseconds.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+            if (cycle % 10 == 0)
+                settleMessages (5);
+        }
+        // The median: a loaded machine stalls a few opens now and then.
+        std::vector<double> later (milliseconds.begin() + 1, milliseconds.end());
+        std::nth_element (later.begin(), later.begin() + static_cast<std::ptrdiff_t> (later.size() / 2), later.end());
+        const auto median = later[later.size() / 2];
+        const auto mean = std::accumulate (later.begin(), later.end(), 0.0) / static_cast<double> (later.size());
+        std::cout << GetParam().name << ", OpenGL " << (openGL ? "on" : "off") << ": first open " << milliseconds.front()
+                  << " ms, later ones " << median << " ms (median), " << mean << " ms (mean)\n";
+        EXPECT_LT (median, 60.0);
+    }
+}
+
+TEST_P (EditorHostTest, IdlesAndFollowsParameterMovesWhileOpen)
+{
+    auto window = std::make_unique<HostWindow> (open());
+    settleMessages (100);
+
+    const auto& parameters = plugin->getParameters();
+    for (int step = 0; step < 10; ++step)
+    {
+        for (auto* parameter : parameters)
+            if (parameter->isAutomatable())
+                parameter->setValueNotifyingHost (static_cast<float> (step % 2));
+        settleMessages (20);
+    }
+    window.reset();
+    settleMessages (20);
+}
+
+TEST_P (EditorHostTest, IdleEditorTakesLittleOfOneCore)
+{
+    // Software rendering here (Mesa's llvmpipe under Xvfb) puts OpenGL's
+    // drawing on the processor: with it on, the figure is reported and only
+    // a runaway fails.
+    for (const auto openGL : { false, true })
+    {
+        SCOPED_TRACE (openGL ? "OpenGL on" : "OpenGL off");
+        reloadWithOpenGL (openGL);
+        ASSERT_NE (plugin, nullptr);
+        storeEditorSettings (*plugin, 1.0);
+
+        // This test host's own loop and the processor's tasks, without an editor.
+        const auto withoutEditor = idleShare (1000);
+        HostWindow window (open());
+        settleMessages (300);
+        const auto withEditor = idleShare (2000);
+        std::cout << GetParam().name << ": idle at Standard size, OpenGL " << (openGL ? "on" : "off") << ": the process takes "
+                  << withEditor * 100.0 << " % of one core with the editor open, " << withoutEditor * 100.0 << " % without\n";
+        EXPECT_LT (withEditor - withoutEditor, openGL ? 0.9 : 0.10);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Bundles, EditorHostTest, ::testing::ValuesIn (hostedProducts),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+} // namespace
+} // namespace velqo::test
