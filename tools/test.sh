@@ -20,8 +20,10 @@ if [ "${VELQO_SKIP_SANITIZERS:-0}" != "1" ]; then
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir "$build/sanitizers" --no-tests=error --output-on-failure --timeout 300 --parallel "$jobs"
 
-    # The threaded tests fail on a data race here.
+    # The threaded tests fail on a data race here. Optimised lightly and with
+    # line tables only: half the compile time, and reports still name lines.
     cmake -S "$root" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
         -DVELQO_THREAD_SANITIZER=ON -DVELQO_BUILD_PLUGINS=OFF -DVELQO_BUILD_BENCHMARKS=OFF
     cmake --build "$build/tsan" --parallel "$jobs"
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tools/tsan-suppressions.txt" \

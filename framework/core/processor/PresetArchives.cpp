@@ -8,6 +8,8 @@
 #include "core/state/StateLock.h"
 #include "core/state/StateTree.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -60,6 +62,27 @@ namespace
         return relative;
     }
 
+    /** Paths in JUCE's order for files, byte by byte where names are case
+        sensitive (UTF-8's byte order is its code points' order): a folder of
+        thousands of presets is sorted on every scan. */
+    bool comesBefore (const juce::String& a, const juce::String& b) noexcept
+    {
+        if (juce::File::areFileNamesCaseSensitive())
+            return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) < 0;
+
+        return a.compareIgnoreCase (b) < 0;
+    }
+
+    struct BytesBefore
+    {
+        bool operator() (const juce::String& a, const juce::String& b) const noexcept
+        {
+            return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) < 0;
+        }
+    };
+
+    using SeenPaths = std::set<juce::String, BytesBefore>;
+
     bool somethingIsAt (const juce::File& file)
     {
         std::error_code error;
@@ -69,7 +92,7 @@ namespace
     // The directory's own entry types, no further look at each file: a
     // preset folder may hold thousands of them, and every instance scans it.
     void collect (const fs::path& directory, const juce::File& rootFile, const fs::path& root,
-                  const juce::String& wildcard, int depth, std::set<juce::String>& seen, juce::Array<juce::File>& found)
+                  const juce::String& wildcard, int depth, SeenPaths& seen, juce::Array<juce::File>& found)
     {
         if (depth > maxFolderDepth)
             return;
@@ -229,9 +252,11 @@ juce::Array<juce::File> findFilesInside (const juce::File& folder, const juce::S
     if (! root)
         return found;
 
-    std::set<juce::String> seen;
+    SeenPaths seen;
     collect (toPath (folder), folder, *root, wildcard, 0, seen, found);
-    found.sort();
+    std::sort (found.begin(), found.end(), [] (const juce::File& a, const juce::File& b) {
+        return comesBefore (a.getFullPathName(), b.getFullPathName());
+    });
     return found;
 }
 

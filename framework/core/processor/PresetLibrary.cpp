@@ -295,7 +295,6 @@ void StateManager::refreshPresets (RefreshResult& result, bool notifyHost)
     }
 
     factoryPresetData.emplace_back (defaultPresetXml.getData(), defaultPresetXml.getSize());
-    const auto numOwnDocuments = factoryPresetData.size();
 
     try
     {
@@ -306,34 +305,20 @@ void StateManager::refreshPresets (RefreshResult& result, bool notifyHost)
         // The product's list is left as far as it got.
     }
 
-    for (size_t index = 0; index < factoryPresetData.size(); ++index)
+    for (const auto& [data, size] : factoryPresetData)
     {
-        const auto [data, size] = factoryPresetData[index];
-
         try
         {
             if (data == nullptr || size > static_cast<size_t> (std::numeric_limits<int>::max()))
                 continue;
 
-            // The product's documents are the same for every instance: parsed
-            // once, each instance prepares a copy of its own.
-            juce::ValueTree tree;
-
-            if (index < numOwnDocuments)
-            {
-                const auto parsed = parseXml (data, static_cast<int> (size));
-                if (! parsed.succeeded())
-                    continue;
-                tree = parsed.getTree();
-            }
-            else if (const auto shared = parseFactoryDocument (data, size))
-            {
-                tree = shared->createCopy();
-            }
-            else
-            {
+            // The documents (the default one too) are the same for every
+            // instance: parsed once, each instance prepares a copy of its own.
+            const auto shared = parseFactoryDocument (data, size);
+            if (! shared)
                 continue;
-            }
+
+            auto tree = shared->createCopy();
 
             if (! prepareListedPreset (tree, builtInCategory))
                 continue;
