@@ -1,7 +1,7 @@
 #pragma once
 
 // Included by a spectral product's unit tests: the set of factory presets it
-// embeds, as the product's specification lists it.
+// embeds, in the order, names and categories the product ships them with.
 
 #include "common/presets/FactoryPresets.h"
 
