@@ -3,7 +3,15 @@
 #include "core/parameters/ValueTreeHelpers.h"
 #include "dsp/modulation/ModulationCurves.h"
 #include "dsp/modulation/ModulationState.h"
+#include "editor/modulation/CameraPanel.h"
+#include "editor/modulation/CustomLFOPanel.h"
+#include "editor/modulation/FollowerPanel.h"
+#include "editor/modulation/GeneratorPanel.h"
+#include "editor/modulation/LFOPanel.h"
+#include "editor/modulation/Macro2DPanel.h"
+#include "editor/modulation/MacroPanel.h"
 #include "editor/modulation/NearestSelectionMask.h"
+#include "editor/modulation/RandomPanel.h"
 #include "editor/selection/SelectionMask.h"
 #include "gui/skins/GUIScale.h"
 #include "gui/skins/SkinAccess.h"
@@ -27,10 +35,6 @@ namespace
     const juce::String mapText ("#Map\nEnter mapping mode to select which parameters should be modulated at which depth. "
                                 "Hover over this to highlight currently mapped parameters.");
 
-    std::shared_ptr<ModulatorPanel> makePanel (bool holdsKindSelector)
-    {
-        return std::make_shared<ModulatorPanel> (holdsKindSelector);
-    }
 } // namespace
 
 Modulator::Modulator (std::shared_ptr<dsp::modulation::ModulatorDSP> dsp, juce::ValueTree& tree, juce::ValueTree& globalSettings,
@@ -42,7 +46,7 @@ Modulator::Modulator (std::shared_ptr<dsp::modulation::ModulatorDSP> dsp, juce::
       background (std::nullopt, "box_secondary", true),
       kindMenu (makeKindMenu (modulatorTree, &undoManager)),
       amountBox (std::nullopt, "slider_attachment_box", false),
-      amountKnob (velqo::utilities::getChild (modulatorTree, "amount"), Slider::Style::knob, "knob_tertiary", undoManager, "Amount", "", ""),
+      amountKnob (velqo::utilities::getChild (modulatorTree, "amount"), Slider::Style::knob, "knob_tertiary", undoManager, "Amount"),
       skewControl (velqo::utilities::getChild (modulatorTree, "skewAmount"), "knob_tertiary", TransformSlider::Layout::curveAbove, "fg", "",
                    undoManager),
       onToggle (velqo::utilities::getChild (modulatorTree, "on"), &undoManager,
@@ -55,9 +59,14 @@ Modulator::Modulator (std::shared_ptr<dsp::modulation::ModulatorDSP> dsp, juce::
       mapButton (mapText, "mapping_modulator"),
       autoOn (velqo::utilities::getChild (modulatorTree, "autoOn"))
 {
-    juce::ignoreUnused (globalSettings);
-    panels = { makePanel (true), makePanel (true), makePanel (true), makePanel (true),
-               makePanel (false), makePanel (false), makePanel (false), makePanel (true) };
+    panels = { std::make_shared<GeneratorPanel> (modulatorTree, undoManager),
+               std::make_shared<FollowerPanel> (modulatorTree, modulatorDSP, undoManager),
+               std::make_shared<MacroPanel> (modulatorTree, undoManager),
+               std::make_shared<CameraPanel> (modulatorTree, globalSettings, undoManager),
+               std::make_shared<LFOPanel> (modulatorTree, undoManager),
+               std::make_shared<CustomLFOPanel> (modulatorTree, undoManager),
+               std::make_shared<RandomPanel> (modulatorTree, undoManager),
+               std::make_shared<Macro2DPanel> (modulatorTree, undoManager) };
 
     mapButton.onClick = [this] { mapClicked(); };
     mapButton.setStyle ("icon_colour_highlight", "icon_colour_highlight");

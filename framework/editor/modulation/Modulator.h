@@ -68,6 +68,11 @@ public:
         numPanels
     };
     ModulatorPanel& getPanel (PanelIndex index) const { return *panels[static_cast<size_t> (index)]; }
+    template <typename Panel>
+    Panel& getPanel (PanelIndex index) const
+    {
+        return dynamic_cast<Panel&> (getPanel (index));
+    }
     ModulatorPanel* getMainPanel() const noexcept { return mainPanel.get(); }
     ModulatorPanel* getSecondPanel() const noexcept { return secondPanel.get(); }
 

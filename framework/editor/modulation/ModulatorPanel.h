@@ -1,8 +1,13 @@
 #pragma once
 
+#include "gui/components/Slider.h"
+#include "gui/components/ToggleButton.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace velqo::gui::components
 {
@@ -27,6 +32,18 @@ public:
     }
 
     juce::Component* getKindSelector() const noexcept { return kindSelectorSlot.get(); }
+
+    /** A style with tints; an empty key means none. */
+    static ToggleButton::Style makeToggleStyle (std::string_view onImage, std::string_view offImage, std::string_view onTint = {},
+                                                std::string_view offTint = {});
+    /** The panels' knob over a setting of the slot: "knob_tertiary", a title
+        and no end texts. */
+    static std::unique_ptr<Slider> makeKnob (const juce::ValueTree& modulatorTree, const juce::Identifier& key, juce::UndoManager& undoManager,
+                                             std::optional<juce::String> title, const juce::String& tooltip, bool withTextBox = false);
+    /** A skin rectangle at the GUI scale. */
+    static juce::Rectangle<int> skinBounds (std::string_view key);
+    /** A pixel length at the GUI scale, truncated. */
+    static int scaled (float pixels);
 
 protected:
     /** The kind menu's bounds at the top of the panel, when it holds it. */
