@@ -86,8 +86,9 @@ void BM_ModulationBoardOpenClose (benchmark::State& state)
 BENCHMARK (BM_ModulationBoardOpenClose)->Unit (benchmark::kMillisecond);
 
 /** One offscreen frame of the open board with eight slots on, each drawing
-    its live trace: the frame timer's work, then the editor painted.
-    Argument: the GUI scale in percent (100 Standard, 200 Huge). */
+    its live trace: the frame timer's work, then the board painted as the
+    editor's repaint paints it. Argument: the GUI scale in percent (100
+    Standard, 200 Huge). */
 void BM_ModulationBoardFrame (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -103,17 +104,17 @@ void BM_ModulationBoardFrame (benchmark::State& state)
     open.board->slotClicked (0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
-    auto& editor = *open.editor;
-    juce::Image frame (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    auto& board = *open.board;
+    juce::Image frame (juce::Image::ARGB, board.getWidth(), board.getHeight(), true);
 
     for (auto _ : state)
     {
-        editor.runFrame();
+        open.editor->runFrame();
         juce::Graphics g (frame);
-        editor.paintEntireComponent (g, true);
+        board.paintEntireComponent (g, true);
         benchmark::DoNotOptimize (frame.getPixelAt (0, 0));
     }
-    state.counters["pixels"] = static_cast<double> (editor.getWidth() * editor.getHeight());
+    state.counters["pixels"] = static_cast<double> (board.getWidth() * board.getHeight());
 }
 BENCHMARK (BM_ModulationBoardFrame)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -59,7 +59,7 @@ ModulationBoard::ModulationBoard (velqo::utilities::ParameterManager& parameterM
     if (auto* amount = parameterManager.getGlobalModulationAmountParameter())
     {
         auto& state = parameterManager.getProcessor().getAudioParameterValueTree().findStateForParameter (amount->getParameterID());
-        amountKnob = std::make_unique<Slider> (*amount, Slider::Style::knob, "knob_primary", state, std::nullopt, "", "");
+        amountKnob = std::make_unique<Slider> (*amount, Slider::Style::knob, "knob_primary", state);
         amountKnob->hideTextBox();
         amountKnob->setTooltip ("#Global Modulation Amount");
         velqo::gui::utilities::setModulatable (*amountKnob, false);
