@@ -2,8 +2,9 @@
 
 #include "PluginProcessor.h"
 
+#include "core/state/Identifiers.h"
+#include "core/state/StateTree.h"
 #include "editor/VELQOAudioProcessorEditor.h"
-#include "gui/skins/GUIScale.h"
 #include "gui/skins/SkinAccess.h"
 #include "gui/utilities/ComponentProperties.h"
 
@@ -13,17 +14,7 @@ namespace
 {
 using gui::components::Slider;
 using gui::components::ToggleButton;
-
-juce::Rectangle<int> scaled (std::string_view key) { return gui::scaleBounds (gui::getSkinBounds (key)); }
-
-std::unique_ptr<Slider> makeKnob (VELQOAudioProcessor& processor, Parameters id, std::string_view filmstrip,
-                                  std::optional<juce::String> title = std::nullopt,
-                                  std::optional<juce::String> textAtMinimum = std::nullopt)
-{
-    auto& parameter = processor.getParameter (id);
-    auto& state = processor.getAudioParameterValueTree().getStateForParameter (parameter.getParameterID());
-    return std::make_unique<Slider> (parameter, Slider::Style::knob, filmstrip, state, std::move (title), std::move (textAtMinimum));
-}
+using products::skinRectangle;
 
 ToggleButton::Style swapStyle()
 {
@@ -33,10 +24,17 @@ ToggleButton::Style swapStyle()
     return style;
 }
 
-/** A knob laid out by its own rectangle and the three areas inside it. */
-void layOut (Slider& slider, std::string_view key, std::string_view valueKey, std::string_view knobKey, std::string_view labelKey)
+/** The step switch keeps one background and tint in both states. */
+constexpr products::SwitchColours stepColours { "active_toggle", "active_toggle", "active_icon", "active_icon" };
+
+std::unique_ptr<Slider> makeMatchingKnob (utilities::AudioParameterValueTree& parameters, Parameters id,
+                                          std::string_view filmstrip, const juce::String& label, const juce::String& tooltip,
+                                          bool showValue)
 {
-    slider.setLayout (scaled (key), scaled (valueKey), scaled (knobKey), scaled (labelKey));
+    auto knob = showValue ? products::makeKnob (parameters, getParameterID (id), filmstrip, tooltip, label)
+                          : products::makeModifierKnob (parameters, getParameterID (id), filmstrip, tooltip, label);
+    gui::utilities::setRandomisable (*knob, true);
+    return knob;
 }
 
 constexpr const char* inputText = "IN";
@@ -56,81 +54,48 @@ Editor::Editor (bool isCollapsible, juce::ValueTree& curveBoardState, juce::Valu
           std::pair { &owner.getParameter (CurveBoard_Position_X), &owner.getParameter (CurveBoard_Position_Y) },
           std::move (curveEdited), std::move (fetchCurveDisplay), std::move (fetchSpreadDisplay), [] { return false; },
           gui::components::CurveBoard::Mapping {}, gui::components::CurveBoard::Mapping {})),
+      modulationBoard (std::make_unique<gui::components::ModulationBoard> (
+          owner.getParameterManager(), parameterTree.getState().getChildWithName (velqo::modulationBoard),
+          utilities::getGlobalSettings (owner.getStateTree()), isCollapsible, owner.getUndoManager())),
       setCurveGrid (std::move (setGrid)),
-      invertCurveIcon ("curve_invert", "icon_colour_hinting"),
-      shiftCurveIcon ("curve_shift", "icon_colour_hinting"),
-      skewCurveIcon ("curve_skew", "icon_colour_hinting"),
       detailIcon ("detail", "icon_colour_hinting"),
       formantIcon ("formant_shift", "icon_colour_hinting"),
       inputIndicator ("transparent_white", "icon_colour"),
       sidechainIndicator ("transparent_white", "icon_colour"),
       streamIndicator ("ferrusk"),
-      inputLevel (makeKnob (owner, InputLevel, "knob_tertiary", "Input", "-Inf")),
-      invertCurve (makeKnob (owner, InvertCurve, "knob_primary", "Invert")),
-      shiftCurve (makeKnob (owner, ShiftCurve, "knob_primary", "Shift")),
-      skewCurve (makeKnob (owner, SkewCurve, "knob_primary", "Skew")),
-      invertSpread (makeKnob (owner, InvertSpread, "knob_primary")),
-      shiftSpread (makeKnob (owner, ShiftSpread, "knob_primary")),
-      skewSpread (makeKnob (owner, SkewSpread, "knob_primary")),
+      inputLevel (products::makeLevelKnob (parameterTree, getParameterID (InputLevel), "Input", "#Adjusts the input level in dB")),
+      modifiers (parameterTree, std::nullopt),
       inLabel (inputText),
       scLabel (sidechainText),
-      smooth (makeKnob (owner, Smooth, "knob_secondary", "Smooth")),
-      formant (makeKnob (owner, FormantShift, "knob_secondary", "Formant")),
-      detail (makeKnob (owner, Detail, "knob_secondary", "Detail")),
-      sidechainLevel (makeKnob (owner, SidechainLevel, "knob_tertiary", "Sidechain", "-Inf")),
-      amount (makeKnob (owner, FXAmount, "knob_primary", "FX")),
-      outputLevel (makeKnob (owner, OutputLevel, "knob_tertiary", "Output", "-Inf")),
-      invertSpreadIcon ("spread", "icon_colour_hinting"),
-      shiftSpreadIcon ("spread", "icon_colour_hinting"),
-      skewSpreadIcon ("spread", "icon_colour_hinting"),
-      reset ("Reset", "reset"),
+      smooth (makeMatchingKnob (parameterTree, Smooth, "knob_secondary", "Smooth",
+                                "Smooth\nUse short values for quick and snappy responses or extend up to 3 seconds for a lush and smoother sound.",
+                                true)),
+      formant (makeMatchingKnob (parameterTree, FormantShift, "knob_secondary", "Formant",
+                                 "Formant\nShifts the formants of the sidechain input. Most audible with vocals or other tonal input.", false)),
+      detail (makeMatchingKnob (parameterTree, Detail, "knob_secondary", "Detail",
+                                "Detail\nAdjusts the amount of detail in the filter response.", false)),
+      sidechainLevel (products::makeLevelKnob (parameterTree, getParameterID (SidechainLevel), "Sidechain",
+                                               "#Adjusts the sidechain level in dB")),
+      amount (makeMatchingKnob (parameterTree, FXAmount, "knob_primary", "FX", "#FX\nAdjusts the amount of FX applied.", false)),
+      outputLevel (products::makeLevelKnob (parameterTree, getParameterID (OutputLevel), "Output", "#Adjusts the output level in dB")),
       monitorInput ("Monitor Input", "speaker"),
       monitorSidechain ("Monitor Sidechain", "speaker"),
-      stepMode (stepSetting, &owner.getUndoManager(), ToggleButton::Style ("stepmode_grid", "stepmode_free"),
-                "#Switch between stepped Curves or free Curves"),
+      stepMode (products::makeSettingSwitch (stepSetting, &owner.getUndoManager(), "stepmode_grid", "stepmode_free", stepColours,
+                                             "#Switch between stepped Curves or free Curves")),
       swap (owner.getParameter (Swap), swapStyle(), true, false, &owner.getUndoManager()),
       swapValue (owner.getParameter (Swap).getValueObject())
 {
-    using gui::utilities::setModulatable;
-    using gui::utilities::setRandomisable;
-
     const auto add = [this] (juce::Component& child) { addAndMakeVisible (child); };
-    const auto randomisableKnob = [&add] (Slider& knob, const juce::String& tooltip, bool hideValue) {
-        setRandomisable (knob, true);
-        knob.setTooltip (tooltip);
-        if (hideValue)
-            knob.hideTextBox();
-        add (knob);
-    };
-    const auto levelKnob = [&add] (Slider& knob, const juce::String& tooltip) {
-        setModulatable (knob, false);
-        knob.setTooltip (tooltip);
-        add (knob);
-    };
 
     add (background);
-    levelKnob (*inputLevel, "#Adjusts the input level in dB");
+    add (*inputLevel);
 
-    setModulatable (stepMode, false);
-    stepMode.setStyle ("active_toggle", "active_toggle", "active_icon", "active_icon");
-    stepMode.onToggle = [this] (bool) { applyCurveStepMode(); };
-    add (stepMode);
+    stepMode->onToggle = [this] (bool) { applyCurveStepMode(); };
+    add (*stepMode);
 
-    for (auto* icon : { &invertSpreadIcon, &shiftSpreadIcon, &skewSpreadIcon, &invertCurveIcon, &shiftCurveIcon, &skewCurveIcon,
-                        &detailIcon, &formantIcon })
-        add (*icon);
-
-    reset.setColourKey ("icon_colour_hinting");
-    reset.setTooltip ("#Reset Curve Modifiers");
-    reset.onClick = [this] { resetCurveModifiers(); };
-    add (reset);
-
-    randomisableKnob (*invertCurve, "#Invert Curve", true);
-    randomisableKnob (*shiftCurve, "#Shift Curve", true);
-    randomisableKnob (*skewCurve, "#Skew Curve", true);
-    randomisableKnob (*invertSpread, "#Spread Invert\nSets an offset for the right channel for Stereo FX", true);
-    randomisableKnob (*shiftSpread, "#Spread Shift\nSets an offset for the right channel for Stereo FX", true);
-    randomisableKnob (*skewSpread, "#Spread Skew\nSets an offset for the right channel for Stereo FX", true);
+    modifiers.addTo (*this);
+    add (detailIcon);
+    add (formantIcon);
 
     add (inLabel);
     add (scLabel);
@@ -148,21 +113,19 @@ Editor::Editor (bool isCollapsible, juce::ValueTree& curveBoardState, juce::Valu
     add (inputIndicator);
     add (sidechainIndicator);
 
-    setModulatable (swap, false);
+    gui::utilities::setModulatable (swap, false);
     // The switch hears the parameter at once; the state tree behind swapValue
     // is flushed by a timer that may run half a second later.
     swap.onToggle = [this] (bool swapped) { showSwap (swapped); };
     swap.setTooltip ("#Swap the input and sidechannel signals");
     add (swap);
 
-    randomisableKnob (*smooth, "Smooth\nUse short values for quick and snappy responses or extend up to 3 seconds for a lush and smoother sound.", false);
-    randomisableKnob (*formant, "Formant\nShifts the formants of the sidechain input. Most audible with vocals or other tonal input.", true);
-    randomisableKnob (*detail, "Detail\nAdjusts the amount of detail in the filter response.", true);
-    levelKnob (*sidechainLevel, "#Adjusts the sidechain level in dB");
+    for (auto* knob : { smooth.get(), formant.get(), detail.get(), sidechainLevel.get() })
+        add (*knob);
 
     for (auto* button : { &monitorInput, &monitorSidechain })
     {
-        setModulatable (*button, false);
+        gui::utilities::setModulatable (*button, false);
         button->setColourKeys ("key_listen_inactive", "key_listen_inactive");
         button->onStateChange = [this, button] { monitorStateChanged (*button, button == &monitorInput); };
         add (*button);
@@ -170,14 +133,16 @@ Editor::Editor (bool isCollapsible, juce::ValueTree& curveBoardState, juce::Valu
     monitorInput.setTooltip ("#Press this to monitor the input signal");
     monitorSidechain.setTooltip ("#Press this to monitor the sidechain signal");
 
-    randomisableKnob (*amount, "#FX\nAdjusts the amount of FX applied.", true);
-    levelKnob (*outputLevel, "#Adjusts the output level in dB");
+    add (*amount);
+    add (*outputLevel);
 
     curveBoard->getInfoText = [] (juce::Point<float> point, juce::String& text) {
         auto y = point.y;
         VELQOAudioProcessor::formatCurvePointText (point.x, y, text);
     };
     add (*curveBoard);
+    // Last, so that it lies over everything while open.
+    add (*modulationBoard);
 
     swapValue.callback = [this] (const juce::var& newValue) { showSwap (static_cast<bool> (newValue)); };
     showSwap (swap.getToggleState());
@@ -195,7 +160,7 @@ Editor::~Editor()
 
 void Editor::applyCurveStepMode()
 {
-    const auto stepped = stepMode.getToggleState();
+    const auto stepped = stepMode->getToggleState();
     curveBoard->setStepMode (stepped);
 
     if (setCurveGrid)
@@ -216,24 +181,6 @@ void Editor::monitorStateChanged (gui::components::ImageButton& button, bool isI
     const auto* colour = held ? "key_listen_active" : "key_listen_inactive";
     button.setColourKeys (colour, colour);
     processor.setMonitoring (isInputButton && held, ! isInputButton && held);
-}
-
-void Editor::resetCurveModifiers()
-{
-    auto& undoManager = processor.getUndoManager();
-    undoManager.beginNewTransaction();
-
-    for (const auto modifier : { InvertCurve, InvertSpread, ShiftCurve, ShiftSpread, SkewCurve, SkewSpread })
-    {
-        auto& modified = processor.getParameter (modifier);
-        modified.beginChangeGesture();
-        modified.setValueNotifyingHost (modified.getDefaultValue());
-        modified.endChangeGesture();
-    }
-
-    // Into the tree now, so that the six land in this one transaction.
-    parameterTree.copyState();
-    undoManager.beginNewTransaction();
 }
 
 void Editor::postTwoInputWarning()
@@ -262,37 +209,28 @@ void Editor::resized()
     background.sourceArea = gui::getSkinBounds ("plugin_background");
     background.lookAndFeelChanged();
 
-    curveBoard->setBounds (scaled ("curve_board"));
-    swap.setBounds (scaled ("swap"));
-    layOut (*inputLevel, "input_level", "horiz_slider_textentry", "horiz_slider", "horiz_slider_label");
-    invertCurveIcon.setBounds (scaled ("invert_curve_icon"));
-    shiftCurveIcon.setBounds (scaled ("shift_curve_icon"));
-    skewCurveIcon.setBounds (scaled ("skew_curve_icon"));
-    stepMode.setBounds (scaled ("step_mode"));
-    invertCurve->setBounds (scaled ("invert_curve"));
-    shiftCurve->setBounds (scaled ("shift_curve"));
-    skewCurve->setBounds (scaled ("skew_curve"));
-    invertSpreadIcon.setBounds (scaled ("invert_spread_icon"));
-    invertSpread->setBounds (scaled ("invert_spread"));
-    shiftSpreadIcon.setBounds (scaled ("shift_spread_icon"));
-    shiftSpread->setBounds (scaled ("shift_spread"));
-    skewSpreadIcon.setBounds (scaled ("skew_spread_icon"));
-    skewSpread->setBounds (scaled ("skew_spread"));
-    reset.setBounds (scaled ("reset_curve_controls"));
-    detailIcon.setBounds (scaled ("detail_icon"));
-    formantIcon.setBounds (scaled ("formant_shift_icon"));
-    monitorInput.setBounds (scaled ("input_signal_listen"));
-    monitorSidechain.setBounds (scaled ("sidechain_signal_listen"));
-    inLabel.setBounds (scaled ("stream_in_label"));
-    scLabel.setBounds (scaled ("stream_sc_label"));
-    smooth->setBounds (scaled ("smooth"));
-    detail->setBounds (scaled ("detail"));
-    inputIndicator.setBounds (scaled ("input_signal_indicator"));
-    sidechainIndicator.setBounds (scaled ("sidechain_signal_indicator"));
-    streamIndicator.setBounds (scaled ("stream_indicator"));
-    layOut (*sidechainLevel, "sidechain_level", "horiz_slider_textentry", "horiz_slider", "horiz_slider_label");
-    formant->setBounds (scaled ("formant_shift"));
-    amount->setBounds (scaled ("amount"));
-    layOut (*outputLevel, "output_level", "level_textentry", "level_slider", "level_label");
+    curveBoard->setBounds (skinRectangle ("curve_board"));
+    swap.setBounds (skinRectangle ("swap"));
+    products::placeLevelKnob (*inputLevel, "input_level", "horiz_slider_textentry", "horiz_slider", "horiz_slider_label");
+    stepMode->setBounds (skinRectangle ("step_mode"));
+    modifiers.place();
+    detailIcon.setBounds (skinRectangle ("detail_icon"));
+    formantIcon.setBounds (skinRectangle ("formant_shift_icon"));
+    monitorInput.setBounds (skinRectangle ("input_signal_listen"));
+    monitorSidechain.setBounds (skinRectangle ("sidechain_signal_listen"));
+    inLabel.setBounds (skinRectangle ("stream_in_label"));
+    scLabel.setBounds (skinRectangle ("stream_sc_label"));
+    smooth->setBounds (skinRectangle ("smooth"));
+    detail->setBounds (skinRectangle ("detail"));
+    inputIndicator.setBounds (skinRectangle ("input_signal_indicator"));
+    sidechainIndicator.setBounds (skinRectangle ("sidechain_signal_indicator"));
+    streamIndicator.setBounds (skinRectangle ("stream_indicator"));
+    products::placeLevelKnob (*sidechainLevel, "sidechain_level", "horiz_slider_textentry", "horiz_slider", "horiz_slider_label");
+    formant->setBounds (skinRectangle ("formant_shift"));
+    amount->setBounds (skinRectangle ("amount"));
+    products::placeLevelKnob (*outputLevel, "output_level");
+
+    const auto open = ! collapsible || modulationBoard->isShown();
+    modulationBoard->setBounds (skinRectangle (open ? "modulation_board_open" : "modulation_board_closed"));
 }
 } // namespace velqo

@@ -2,10 +2,12 @@
 
 #include "editor/StreamIndicator.h"
 
+#include "common/editor/CurveBoardContent.h"
 #include "core/parameters/AudioParameterValueTree.h"
 #include "core/parameters/ValueAttachment.h"
 #include "dsp/curves/Curve.h"
 #include "editor/curves/CurveBoard.h"
+#include "editor/modulation/ModulationBoard.h"
 #include "gui/components/Image.h"
 #include "gui/components/ImageButton.h"
 #include "gui/components/Label.h"
@@ -54,8 +56,9 @@ public:
     gui::components::Label& getLowerStreamLabel() noexcept { return scLabel; }
     gui::components::ImageButton& getMonitorInputButton() noexcept { return monitorInput; }
     gui::components::ImageButton& getMonitorSidechainButton() noexcept { return monitorSidechain; }
-    gui::components::ImageButton& getResetButton() noexcept { return reset; }
-    gui::components::ToggleButton& getStepModeButton() noexcept { return stepMode; }
+    gui::components::ImageButton& getResetButton() noexcept { return *modifiers.reset; }
+    gui::components::ModulationBoard& getModulationBoard() noexcept { return *modulationBoard; }
+    gui::components::ToggleButton& getStepModeButton() noexcept { return *stepMode; }
     gui::components::ToggleButton& getSwapButton() noexcept { return swap; }
     bool isSwapShown() const noexcept { return swapShown.load(); }
 
@@ -67,7 +70,6 @@ private:
 
     void showSwap (bool swapped);
     void monitorStateChanged (gui::components::ImageButton& button, bool isInputButton);
-    void resetCurveModifiers();
     void postTwoInputWarning();
 
     bool collapsible;
@@ -76,17 +78,19 @@ private:
 
     IconImage background;
     std::unique_ptr<gui::components::CurveBoard> curveBoard;
+    std::unique_ptr<gui::components::ModulationBoard> modulationBoard;
     SetCurveGrid setCurveGrid;
 
-    IconImage invertCurveIcon, shiftCurveIcon, skewCurveIcon, detailIcon, formantIcon;
+    IconImage detailIcon, formantIcon;
     gui::components::SignalIndicator inputIndicator, sidechainIndicator;
     gui::components::StreamIndicator streamIndicator;
-    std::unique_ptr<Slider> inputLevel, invertCurve, shiftCurve, skewCurve, invertSpread, shiftSpread, skewSpread;
+    std::unique_ptr<Slider> inputLevel;
+    products::CurveModifiers modifiers;
     gui::components::Label inLabel, scLabel;
     std::unique_ptr<Slider> smooth, formant, detail, sidechainLevel, amount, outputLevel;
-    IconImage invertSpreadIcon, shiftSpreadIcon, skewSpreadIcon;
-    gui::components::ImageButton reset, monitorInput, monitorSidechain;
-    gui::components::ToggleButton stepMode, swap;
+    gui::components::ImageButton monitorInput, monitorSidechain;
+    std::unique_ptr<gui::components::ToggleButton> stepMode;
+    gui::components::ToggleButton swap;
     utilities::ValueAttachment swapValue;
     std::atomic<bool> swapShown { false };
 
