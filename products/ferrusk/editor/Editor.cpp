@@ -126,7 +126,9 @@ Editor::Editor (bool isCollapsible, juce::ValueTree& curveBoardState, juce::Valu
     for (auto* button : { &monitorInput, &monitorSidechain })
     {
         gui::utilities::setModulatable (*button, false);
-        button->setColourKeys ("key_listen_inactive", "key_listen_inactive");
+        // Both tints are made once; a press only picks one.
+        button->setColourKeys ("key_listen_active", "key_listen_inactive");
+        button->setActive (false);
         button->onStateChange = [this, button] { monitorStateChanged (*button, button == &monitorInput); };
         add (*button);
     }
@@ -178,8 +180,8 @@ void Editor::showSwap (bool swapped)
 void Editor::monitorStateChanged (gui::components::ImageButton& button, bool isInputButton)
 {
     const auto held = button.getState() == juce::Button::buttonDown;
-    const auto* colour = held ? "key_listen_active" : "key_listen_inactive";
-    button.setColourKeys (colour, colour);
+    button.setActive (held);
+    button.repaint();
     processor.setMonitoring (isInputButton && held, ! isInputButton && held);
 }
 

@@ -184,6 +184,8 @@ TEST_F (FerruskEditorFixture, MonitoringLastsOnlyWhileAButtonIsHeld)
         button->setState (state);
         EXPECT_EQ (processor->isMonitoringInput(), monitorsInput) << button->getName() << " " << state;
         EXPECT_EQ (processor->isMonitoringSidechain(), monitorsSidechain) << button->getName() << " " << state;
+        EXPECT_EQ (dynamic_cast<velqo::gui::components::ImageButton*> (button)->isActive(), state == juce::Button::buttonDown)
+            << "the active colour only while held";
     }
 
     for (const auto holdInput : { true, false })
