@@ -201,17 +201,27 @@ TEST_F (FerruskEditorFixture, MonitoringLastsOnlyWhileAButtonIsHeld)
 
 TEST_F (FerruskEditorFixture, SwapExchangesTheLabelsAndTheStreamsByClickAndByAutomation)
 {
-    // Loud main input, silent side chain: the two streams differ.
+    // A quiet main input and a loud side chain, on the side-chain bus as a host enables it.
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.inputBuses.add (juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor->setBusesLayout (layout));
     processor->prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> block (2, 512);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < block.getNumSamples(); ++i)
-            block.setSample (channel, i, 0.5f * std::sin (0.05f * static_cast<float> (i)));
+
+    juce::AudioBuffer<float> block (4, 512);
     juce::MidiBuffer midi;
-    processor->processBlock (block, midi);
+    for (int repeat = 0; repeat < 8; ++repeat)
+    {
+        for (int channel = 0; channel < 4; ++channel)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (channel, i, (channel < 2 ? 0.05f : 0.9f) * std::sin (0.05f * static_cast<float> (i)));
+        processor->processBlock (block, midi);
+    }
     const auto levels = processor->getLevels();
-    ASSERT_GT (levels.input, 0.0f);
-    ASSERT_EQ (levels.sidechain, 0.0f);
+    ASSERT_GT (levels.sidechain, levels.input + 0.2f) << "the streams differ";
+    ASSERT_GT (levels.sidechainRaw, 0.5f);
 
     auto& content = openWindow();
     auto& swapParameter = processor->getParameter (velqo::Swap);
@@ -227,6 +237,7 @@ TEST_F (FerruskEditorFixture, SwapExchangesTheLabelsAndTheStreamsByClickAndByAut
     };
 
     expectShown (false, "at opening");
+    EXPECT_EQ (content.getStreamIndicator().levelSource().lower, levels.sidechain) << "the side chain runs below";
 
     content.getSwapButton().getButton().triggerClick();
     deliverMessages();
