@@ -9,6 +9,7 @@
 #include "gui/skins/GUIScale.h"
 #include "gui/skins/SkinAccess.h"
 #include "core/parameters/RangedValueNodes.h"
+#include "core/state/Identifiers.h"
 #include "gui/utilities/ComponentProperties.h"
 
 #include <utility>
@@ -38,6 +39,10 @@ Editor::Editor (bool collapsibleFlag, juce::ValueTree curveBoardTree, juce::Valu
 {
     auto* undo = &processor.getUndoManager();
     using products::makeModifierKnob;
+
+    modulationBoard = std::make_unique<gui::components::ModulationBoard> (
+        processor.getParameterManager(), parameterTree.getState().getChildWithName (velqo::modulationBoard),
+        processor.getStateTree().getChildWithName (velqo::globalSettings), collapsible, processor.getUndoManager());
 
     algorithm = std::make_unique<gui::components::TripleChoice> (processor.getParameter (Algorithm), "algorithm_percussive",
                                                                  "algorithm_mixed", "algorithm_tonal", undo);
@@ -172,6 +177,8 @@ void Editor::addControls()
     add (*outputLevel);
     add (*zeroLatencySwitch);
     add (*curveBoard);
+    // Last, so that it lies over everything while it is open.
+    add (*modulationBoard);
 }
 
 //==============================================================================
@@ -267,5 +274,6 @@ void Editor::placeControls()
     place (*mixLockSwitch, "mix_lock");
     place (*dryWet, "dry_wet");
     products::placeLevelKnob (*outputLevel, "output_level");
+    place (*modulationBoard, collapsible && ! modulationBoard->isShown() ? "modulation_board_closed" : "modulation_board_open");
 }
 } // namespace velqo

@@ -9,6 +9,7 @@
 #include "core/processor/CallOnceAfter.h"
 #include "dsp/curves/Curve.h"
 #include "editor/curves/CurveBoard.h"
+#include "editor/modulation/ModulationBoard.h"
 #include "gui/components/Image.h"
 #include "gui/components/ImageButton.h"
 #include "gui/components/Slider.h"
@@ -78,6 +79,7 @@ public:
 
     //==============================================================================
     gui::components::CurveBoard& getCurveBoard() noexcept { return *curveBoard; }
+    gui::components::ModulationBoard& getModulationBoard() noexcept { return *modulationBoard; }
     gui::components::FourChoiceDialog& getMaxDelayDialog() noexcept { return *maxDelayDialog; }
     gui::components::ToggleButton& getKillSwitch() noexcept { return *killSwitch; }
     gui::components::ToggleButton& getZeroLatencySwitch() noexcept { return *zeroLatencySwitch; }
@@ -106,6 +108,7 @@ private:
     utilities::AudioParameterValueTree& parameterTree;
 
     gui::components::Image background;
+    std::unique_ptr<gui::components::ModulationBoard> modulationBoard;
 
     MakeGridValues makeGridValuesCallback;
     // The converters' own list: the switches keep the one the board shows.

@@ -305,17 +305,12 @@ TEST_F (QuillotEditor, ResetBringsTheSixCurveModifiersBackInOneUndoStep)
         EXPECT_NEAR (processor.getParameter (which).getValue(), 0.9f, 1.0e-6f) << processor.getParameter (which).getParameterID();
 }
 
-TEST_F (QuillotEditor, TheCurveBoardSitsAtItsSkinRectangleOnTop)
+TEST_F (QuillotEditor, TheCurveBoardSitsAtItsSkinRectangle)
 {
     prepareWith (processor, 1.0f);
     openEditor();
     EXPECT_TRUE (content().getCurveBoard().isVisible());
-    juce::Component* lastShown = nullptr;
-    for (auto* child : content().getChildren())
-        if (child->isVisible())
-            lastShown = child;
-    EXPECT_EQ (lastShown, &content().getCurveBoard()) << "no modulation board yet: the board is the last shown";
-    EXPECT_FALSE (content().getMaxDelayDialog().isVisible());
     EXPECT_EQ (content().getCurveBoard().getBounds(), velqo::gui::scaleBounds (velqo::gui::getSkinBounds ("curve_board")));
+    EXPECT_FALSE (content().getMaxDelayDialog().isVisible());
 }
 } // namespace
