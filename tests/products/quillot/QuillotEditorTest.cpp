@@ -286,23 +286,27 @@ TEST_F (QuillotEditor, ResetBringsTheSixCurveModifiersBackInOneUndoStep)
     auto& undo = processor.getUndoManager();
     for (const auto which : ids)
         processor.getParameter (which).setValueNotifyingHost (0.9f);
-    runMessages (100);
-    undo.beginNewTransaction();
+    // The parameter state writes its values (and their undo steps) on a timer
+    // that slows down to 500 ms while nothing changes.
+    runMessages (600);
+    undo.clearUndoHistory();
 
     content().getResetButton().triggerClick();
-    ASSERT_TRUE (runUntil ([&] { return processor.getParameter (velqo::SkewSpread).getValue() != 0.9f; }, 500));
+    ASSERT_TRUE (runUntil ([&] { return processor.getParameter (velqo::SkewSpread).getValue() != 0.9f; }));
     for (const auto which : ids)
     {
         auto& parameter = processor.getParameter (which);
         EXPECT_EQ (parameter.getValue(), parameter.getDefaultValue()) << parameter.getParameterID();
     }
 
-    runMessages (100);
-    undo.beginNewTransaction();
+    ASSERT_TRUE (runUntil ([&] { return undo.canUndo(); }));
+    runMessages (20);
     ASSERT_TRUE (undo.undo());
-    runMessages (100);
-    for (const auto which : ids)
-        EXPECT_NEAR (processor.getParameter (which).getValue(), 0.9f, 1.0e-6f) << processor.getParameter (which).getParameterID();
+    EXPECT_TRUE (runUntil ([&] {
+        return std::all_of (ids.begin(), ids.end(),
+                            [this] (auto which) { return std::abs (processor.getParameter (which).getValue() - 0.9f) < 1.0e-6f; });
+    })) << "one undo step brings all six back";
+    EXPECT_FALSE (undo.canUndo());
 }
 
 TEST_F (QuillotEditor, TheCurveBoardSitsAtItsSkinRectangle)
