@@ -218,22 +218,6 @@ std::unique_ptr<juce::Drawable> getSkinDrawable (std::string_view key, std::opti
 
     const auto bytes = getSkinResource (getImageOrBroken (detail::getCurrentSkin (state), key));
 
-    // Pictures come from the image cache: decoding them for every widget
-    // built made opening an editor slow. Only SVG text is parsed anew.
-    if (! bytes.isEmpty())
-    {
-        juce::MemoryInputStream stream (bytes.data, bytes.size, false);
-        if (juce::ImageFileFormat::findImageFormatForStream (stream) != nullptr)
-        {
-            const auto tinted = colourKey.has_value() && ! colourKey->empty();
-            const auto picture = getSkinImage (key, tinted ? colourKey : std::nullopt);
-            auto drawable = std::make_unique<juce::DrawableImage>();
-            drawable->setImage (picture);
-            drawable->setOpacity (1.0f);
-            return drawable;
-        }
-    }
-
     if (colourKey.has_value() && ! colourKey->empty())
         return makeTintedDrawable (bytes, getSkinColour (*colourKey));
 

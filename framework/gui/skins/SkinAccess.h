@@ -121,12 +121,10 @@ juce::Image getSkinImage (std::string_view key, std::optional<std::string_view> 
 juce::Image getFilmstripFrame (int frame, const juce::Image& strip, std::string_view key);
 
 /** A new drawable of the key's picture (broken_png when the skin lacks the
-    key). A picture in an image format is a juce::DrawableImage at full
-    opacity over getSkinImage's cached pixels (tinted as getSkinImage does
-    with a colour key that is not empty); other bytes go through
-    juce::Drawable::createFromImageData (tinted when asked, null when they are
-    no picture), so SVG text gives a vector drawable. The drawable is new on
-    every call. */
+    key). With a colour key that is not empty, the picture tinted as
+    getSkinImage does, in a juce::DrawableImage at full opacity (null when the
+    bytes are no picture); otherwise juce::Drawable::createFromImageData over
+    the bytes, so SVG text gives a vector drawable. Not cached. */
 std::unique_ptr<juce::Drawable> getSkinDrawable (std::string_view key, std::optional<std::string_view> colourKey = std::nullopt);
 
 /** Nothing when the key is absent or empty, else getSkinDrawable. */

@@ -221,16 +221,7 @@ TEST_F (SkinAccess, DrawablesAreMadeAnewAndTintedOnlyWithAColourKey)
     EXPECT_FALSE (getOptionalSkinDrawable (std::nullopt).has_value());
     EXPECT_FALSE (getOptionalSkinDrawable ("").has_value());
     EXPECT_TRUE (getOptionalSkinDrawable ("bell").has_value());
-
-    // Each call makes a new drawable; its pixels are the cached picture's,
-    // decoded once, not once per widget.
-    const auto first = getSkinDrawable ("bell");
-    const auto second = getSkinDrawable ("bell");
-    EXPECT_NE (first.get(), second.get());
-    const auto* firstImage = dynamic_cast<juce::DrawableImage*> (first.get());
-    ASSERT_NE (firstImage, nullptr);
-    EXPECT_EQ (firstImage->getImage().getPixelData(), getSkinImage ("bell").getPixelData());
-    EXPECT_EQ (image->getImage().getPixelData(), getSkinImage ("bell", "icon_colour").getPixelData());
+    EXPECT_EQ (getSkinCacheSizes().cachedImages, 0u) << "drawables are not cached";
 }
 
 TEST_F (SkinAccess, AnImageRequestWithoutACacheForTheCurrentSkinDoesNotFail)
