@@ -43,6 +43,9 @@ const std::map<juce::String, PointerPlan>& pointerPlans()
         // "input_level" (12, 158) with its "level_slider" area (20, 24, 44, 44);
         // "equal_loudness" (480, 194, 22, 22).
         { "Tarnelo", { { 54, 236 }, "Input Level", { 491, 237 }, "Equal Loudness" } },
+        // "input_level" (17, 160) with its "level_slider" area (18, 20, 44, 44);
+        // "feedback_over" (582, 228, 22, 22).
+        { "Quillot", { { 57, 234 }, "Input Level", { 593, 271 }, "Over-Feedback" } },
     };
     return plans;
 }
