@@ -147,12 +147,10 @@ Editor::~Editor()
     if (std::exchange (killRelease, nullptr) != nullptr)
         killSwitch->setToggleState (false, false);
 
-    // The dialog may have moved to the framework editor.
+    // The dialog may have moved to the framework editor, which is being
+    // destroyed itself: it must not keep a child that goes with this.
     if (auto* parent = maxDelayDialog->getParentComponent(); parent != nullptr && parent != this)
-    {
         parent->removeChildComponent (maxDelayDialog.get());
-        setOverlayShown (false);
-    }
 
     masterReference.clear();
 }
