@@ -112,6 +112,21 @@ TEST_F (TarneloEditor, TurningTheOnlyGridOffClearsTheProcessorsGridAndKeepsTheCu
     EXPECT_TRUE (board.getEditor().getYGrid().empty());
 }
 
+TEST_F (TarneloEditor, RefreshingTheGridRewritesTheCurvesOutsideTheUndoHistory)
+{
+    auto& board = content->getCurveBoard();
+    board.setCurve (2, { { 0.0f, 0.3f }, { 0.6f, 0.8f }, { 1.0f, 0.1f } });
+    deliverEditorMessages (20);
+    processor.getUndoManager().clearUndoHistory();
+    const auto before = processor.getOrCreateStateChild (velqo::curveBoard).createCopy();
+
+    content->getGridSwitches().refreshGrid();
+    deliverEditorMessages (20);
+    EXPECT_FALSE (processor.getUndoManager().canUndo());
+    EXPECT_TRUE (processor.getOrCreateStateChild (velqo::curveBoard).isEquivalentTo (before));
+    EXPECT_FLOAT_EQ (board.getCurve (2)[1].y, 0.8f);
+}
+
 TEST_F (TarneloEditor, AGridSwitchedByAPresetRunsTheGridRule)
 {
     setting (velqo::curveGridA).setProperty (velqo::value, true, nullptr);
@@ -238,6 +253,23 @@ TEST_F (TarneloEditor, AClickOnARadioChoosesAsOneGestureAndOneUndoStep)
     EXPECT_EQ (recorder.changesOutsideGesture, 0);
     EXPECT_FALSE (velqo::test::takesClicks (radio.getSwitch (1)));
     EXPECT_TRUE (velqo::test::takesClicks (radio.getSwitch (2)));
+}
+
+TEST_F (TarneloEditor, AModulatedRadioOutlinesTheChoiceTheModulatedValueFallsOn)
+{
+    auto& radio = content->getPitchRange();
+    auto& parameter = processor.getParameter (velqo::PitchRange);
+    EXPECT_FALSE (radio.getModulatedChoice().has_value());
+
+    parameter.setModulated (true);
+    for (const auto& [offset, choice] : { std::pair { 0.0f, 2 }, std::pair { 0.2f, 3 }, std::pair { -0.45f, 1 }, std::pair { -0.9f, 0 }, std::pair { 0.9f, 3 } })
+    {
+        parameter.setModulationOffset (offset);
+        EXPECT_EQ (radio.getModulatedChoice(), choice) << offset;
+        EXPECT_EQ (radio.getChoice(), 2) << "the chosen one stays";
+    }
+    parameter.setModulated (false);
+    parameter.setModulationOffset (0.0f);
 }
 
 TEST_F (TarneloEditor, RadioSwitchesStackFromTheBottomInQuarters)
