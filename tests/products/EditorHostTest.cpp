@@ -45,6 +45,9 @@ const std::map<juce::String, PointerPlan>& pointerPlans()
         { "Tarnelo", { { 54, 236 }, "Input Level", { 491, 237 }, "Equal Loudness" } },
         // "detail" (570, 158, 64, 90); "swap" (378, 191, 22, 22), over the stream indicator.
         { "Ferrusk", { { 602, 235 }, "Detail", { 389, 234 }, "Swap" } },
+        // "input_level" (17, 160) with its "level_slider" area (18, 20, 44, 44);
+        // "feedback_over" (582, 228, 22, 22).
+        { "Quillot", { { 57, 234 }, "Input Level", { 593, 271 }, "Over-Feedback" } },
     };
     return plans;
 }
