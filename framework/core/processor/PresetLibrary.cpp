@@ -45,8 +45,26 @@ namespace
         if (! value.isString())
             return std::nullopt;
 
-        const auto text = value.toString().trim();
-        if (text.isEmpty() || ! text.containsOnly ("0123456789.-+eE"))
+        // A number's characters between optional white space, checked in
+        // place: the modification test reads every value of a preset.
+        const auto text = value.toString();
+        constexpr std::string_view numberCharacters ("0123456789.-+eE");
+        auto nonEmpty = false;
+        auto trailingSpace = false;
+
+        for (auto c = text.getCharPointer().findEndOfWhitespace(); ! c.isEmpty();)
+        {
+            const auto character = c.getAndAdvance();
+
+            if (juce::CharacterFunctions::isWhitespace (character))
+                trailingSpace = true;
+            else if (trailingSpace || character > 127 || numberCharacters.find (static_cast<char> (character)) == std::string_view::npos)
+                return std::nullopt;
+            else
+                nonEmpty = true;
+        }
+
+        if (! nonEmpty)
             return std::nullopt;
 
         const auto number = text.getDoubleValue();
@@ -58,12 +76,19 @@ namespace
         became (0.699999988...). */
     bool sameValue (const juce::var& a, const juce::var& b)
     {
-        if (a == b)
-            return true;
+        const auto sameNumber = [&] {
+            const auto x = asNumber (a);
+            const auto y = asNumber (b);
+            return x && y && static_cast<float> (*x) == static_cast<float> (*y);
+        };
 
-        const auto x = asNumber (a);
-        const auto y = asNumber (b);
-        return x && y && static_cast<float> (*x) == static_cast<float> (*y);
+        // JUCE compares a text with a number by printing the number, which
+        // costs far more than reading the text: a preset's values are texts,
+        // the live ones numbers, so those are read as numbers first.
+        if (a.hasSameTypeAs (b))
+            return a == b || sameNumber();
+
+        return sameNumber() || a == b;
     }
 
     /** JUCE's value-tree equivalence with the value comparison above. */

@@ -397,6 +397,63 @@ TEST_F (PresetLibraryTest, TheModificationTestFollowsTheLiveParameters)
     EXPECT_FALSE (manager().isModified());
 }
 
+TEST_F (PresetLibraryTest, StoredTextsCompareAsTheNumbersTheyHold)
+{
+    struct Case
+    {
+        const char* storedGain;
+        float live;
+        bool modified;
+    };
+
+    const Case cases[] = {
+        { "0.7", 0.7f, false },         { " 0.7 ", 0.7f, false },      { "7e-1", 0.7f, false },
+        { "+0.70000", 0.7f, false },    { "0.699999988079071", 0.7f, false },
+        { "0.7", 0.71f, true },         { "7e-1", 0.2f, true },        { "1", 1.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.storedGain);
+        product = makeScanned ({ presetDocument ({ "Case", "", 0, { { "Gain", c.storedGain } } }) });
+        ASSERT_TRUE (manager().loadPreset ({ "Case", 0, "", 0 }));
+        EXPECT_FALSE (manager().getModifiedFlag());
+
+        setValue (*product, "Gain", c.live);
+        flush();
+        EXPECT_EQ (manager().getModifiedFlag(), c.modified);
+        EXPECT_EQ (manager().isModified(), c.modified);
+    }
+}
+
+TEST_F (PresetLibraryTest, TheModifiedFlagFollowsEveryChangeAndItsUndo)
+{
+    product = makeScanned();
+    ASSERT_TRUE (manager().loadPreset (airy));
+    auto& undoManager = product->getUndoManager();
+    auto live = product->getAudioParameterValueTree().getState().getChildWithName (ids::randomisable).getChild (0);
+    ASSERT_TRUE (live.isValid());
+
+    // A burst of changes, each compared once the message thread comes round.
+    for (int step = 0; step < 3; ++step)
+    {
+        undoManager.beginNewTransaction();
+        live.setProperty (ids::on, step % 2 == 0, &undoManager);
+        flush();
+        EXPECT_EQ (manager().getModifiedFlag(), step % 2 == 0) << step;
+    }
+
+    ASSERT_TRUE (undoManager.undo());
+    flush();
+    EXPECT_FALSE (manager().getModifiedFlag()) << "back to the preset's value";
+    ASSERT_TRUE (undoManager.undo());
+    flush();
+    EXPECT_TRUE (manager().getModifiedFlag());
+    ASSERT_TRUE (undoManager.redo());
+    flush();
+    EXPECT_FALSE (manager().getModifiedFlag());
+}
+
 TEST_F (PresetLibraryTest, ApplyingAPatchNeverMarksThePresetModified)
 {
     product = makeScanned();
