@@ -536,6 +536,47 @@ TEST_F (PresetLibraryTest, TheModifiedFlagFollowsEveryChangeAndItsUndo)
     EXPECT_FALSE (manager().getModifiedFlag());
 }
 
+TEST_F (PresetLibraryTest, LoadingAPresetTouchesOnlyTheValuesItChanges)
+{
+    struct Counter final : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& key) override
+        {
+            changed.add (tree.getType().toString() + "." + key.toString());
+        }
+
+        juce::StringArray changed;
+    };
+
+    product = makeScanned();
+    auto live = product->getAudioParameterValueTree().getState();
+    auto randomised = live.getChildWithName (ids::randomisable).getChild (0);
+    Counter counter;
+    live.addListener (&counter);
+
+    // The Default preset holds, as texts, the very values the live tree has.
+    ASSERT_TRUE (manager().loadPreset ({ "Default", 0, "", -1 }));
+    EXPECT_EQ (counter.changed, juce::StringArray()) << counter.changed.joinIntoString (", ");
+
+    randomised.setProperty (ids::on, true, nullptr);
+    counter.changed.clear();
+    ASSERT_TRUE (manager().loadPreset ({ "Default", 0, "", -1 }));
+    EXPECT_EQ (counter.changed, (juce::StringArray { "parameter.on" }));
+    EXPECT_FALSE (static_cast<bool> (randomised[ids::on]));
+    EXPECT_FALSE (manager().isModified());
+
+    // A text that reads as the same number but is written otherwise is taken
+    // as it stands: the state's text is kept as loaded.
+    auto patch = getPatchParameters (product->getStateTree(), 0).getChildWithName (ids::randomisable).getChild (0);
+    juce::ValueTree loaded ("parameters");
+    loaded.appendChild (juce::ValueTree (ids::randomisable), nullptr);
+    loaded.getChild (0).appendChild (juce::ValueTree (ids::parameter, { { ids::id, patch[ids::id] }, { ids::on, "0.0" } }), nullptr);
+    velqo::utilities::mergeTreeByKind (loaded, getPatchParameters (product->getStateTree(), 0));
+    EXPECT_EQ (patch[ids::on].toString(), "0.0");
+
+    live.removeListener (&counter);
+}
+
 TEST_F (PresetLibraryTest, ApplyingAPatchNeverMarksThePresetModified)
 {
     product = makeScanned();
