@@ -230,11 +230,12 @@ void countPartials (benchmark::State& state, Processor& processor, double sample
 }
 
 /** A host's cost of one instance: the product's constructor as the plug-in
-    client calls it (`create`), which also parses, upgrades and lists every
-    factory preset; the instance's destruction is not timed. Counters:
-    presets, what the preset library lists (Default included); firstMs, the
-    process's first construction, which alone parses the factory documents
-    (a host's scan, in a process of its own, pays this). */
+    client calls it (`create`), which also lists every factory preset; the
+    instance's destruction is not timed. Counters: presets, what the preset
+    library lists (Default included); firstMs, the process's first
+    construction, which alone builds the process-wide tables (a host's scan,
+    in a process of its own, pays this); parseMs, what parsing the whole
+    factory set would add. */
 template <typename Create>
 void timeConstruction (benchmark::State& state, Create&& create)
 {
@@ -260,7 +261,8 @@ void timeConstruction (benchmark::State& state, Create&& create)
     {
         state.counters["presets"] = static_cast<double> (product->getStateManager().getPresets().size());
 
-        // What the first construction spends on parsing the factory documents alone.
+        // What parsing every factory document costs: a verified set is listed
+        // from its roots, so only a loaded preset pays its share.
         std::vector<std::pair<const void*, size_t>> documents;
         product->getFactoryPresets (documents);
         const auto started = std::chrono::steady_clock::now();

@@ -47,6 +47,7 @@ public:
     bool releaseMemory() override { return false; }
     int getWetLatencySamples() override { return 8192; }
     void getFactoryPresets (std::vector<std::pair<const void*, size_t>>& presets) override { appendFactoryPresets (presets); }
+    bool areFactoryPresetsVerified() const override { return true; }
 
     using utilities::ParameterAccessor<Enum>::getParameter;
 };

@@ -2,8 +2,6 @@
 
 #include "UmbraxPresets.h"
 
-#include <juce_core/juce_core.h>
-
 namespace velqo::products::umbrax
 {
 void appendFactoryPresets (std::vector<std::pair<const void*, size_t>>& presets)
@@ -19,20 +17,5 @@ void appendFactoryPresets (std::vector<std::pair<const void*, size_t>>& presets)
 
     for (const auto& [data, size] : documents)
         presets.emplace_back (data, static_cast<size_t> (size));
-}
-
-bool isFrameworkDefaultPreset (const std::pair<const void*, size_t>& preset)
-{
-    const auto* text = static_cast<const char*> (preset.first);
-
-    if (text == nullptr || preset.second == 0 || preset.second > static_cast<size_t> (std::numeric_limits<int>::max()))
-        return false;
-
-    // Only the root element is read: its attributes name the preset.
-    juce::XmlDocument document (juce::String::fromUTF8 (text, static_cast<int> (preset.second)));
-    const auto root = document.getDocumentElement (true);
-
-    return root != nullptr && root->getStringAttribute ("displayName") == "Default"
-           && root->getStringAttribute ("subCategory").isEmpty();
 }
 } // namespace velqo::products::umbrax

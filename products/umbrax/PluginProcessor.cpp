@@ -160,7 +160,6 @@ void VELQOAudioProcessor::keepValuesOnPresetLoad (const juce::ValueTree& livePar
 
 void VELQOAudioProcessor::getFactoryPresets (std::vector<std::pair<const void*, size_t>>& presets)
 {
-    presets.erase (std::remove_if (presets.begin(), presets.end(), products::umbrax::isFrameworkDefaultPreset), presets.end());
     products::umbrax::appendFactoryPresets (presets);
 }
 

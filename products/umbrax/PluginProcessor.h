@@ -37,6 +37,8 @@ public:
     void processAudio (juce::AudioBuffer<float>& mainBlock, juce::MidiBuffer& midi) override;
     /** The six factory presets; the framework's empty default is not offered. */
     void getFactoryPresets (std::vector<std::pair<const void*, size_t>>& presets) override;
+    bool areFactoryPresetsVerified() const override { return true; }
+    bool offersDefaultPreset() const override { return false; }
 
     velqo::utilities::MidiOutputManager& getMidiOutputManager() noexcept { return midiOutputManager; }
 

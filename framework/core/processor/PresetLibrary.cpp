@@ -11,6 +11,7 @@
 #include "core/state/StateLock.h"
 #include "core/state/StateTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace velqo::utilities
 {
@@ -45,8 +47,26 @@ namespace
         if (! value.isString())
             return std::nullopt;
 
-        const auto text = value.toString().trim();
-        if (text.isEmpty() || ! text.containsOnly ("0123456789.-+eE"))
+        // A number's characters between optional white space, checked in
+        // place: the modification test reads every value of a preset.
+        const auto text = value.toString();
+        constexpr std::string_view numberCharacters ("0123456789.-+eE");
+        auto nonEmpty = false;
+        auto trailingSpace = false;
+
+        for (auto c = text.getCharPointer().findEndOfWhitespace(); ! c.isEmpty();)
+        {
+            const auto character = c.getAndAdvance();
+
+            if (juce::CharacterFunctions::isWhitespace (character))
+                trailingSpace = true;
+            else if (trailingSpace || character > 127 || numberCharacters.find (static_cast<char> (character)) == std::string_view::npos)
+                return std::nullopt;
+            else
+                nonEmpty = true;
+        }
+
+        if (! nonEmpty)
             return std::nullopt;
 
         const auto number = text.getDoubleValue();
@@ -58,12 +78,19 @@ namespace
         became (0.699999988...). */
     bool sameValue (const juce::var& a, const juce::var& b)
     {
-        if (a == b)
-            return true;
+        const auto sameNumber = [&] {
+            const auto x = asNumber (a);
+            const auto y = asNumber (b);
+            return x && y && static_cast<float> (*x) == static_cast<float> (*y);
+        };
 
-        const auto x = asNumber (a);
-        const auto y = asNumber (b);
-        return x && y && static_cast<float> (*x) == static_cast<float> (*y);
+        // JUCE compares a text with a number by printing the number, which
+        // costs far more than reading the text: a preset's values are texts,
+        // the live ones numbers, so those are read as numbers first.
+        if (a.hasSameTypeAs (b))
+            return a == b || sameNumber();
+
+        return sameNumber() || a == b;
     }
 
     /** JUCE's value-tree equivalence with the value comparison above. */
@@ -175,10 +202,25 @@ namespace
         return findEndOfStartTag (text, at);
     }
 
-    /** The root element of a preset file with its attributes and no children:
-        all the preset list needs, read from the file's first bytes. Nothing
-        when they do not hold its whole start tag, or anything our parser would
-        refuse: the whole file is then read. */
+    /** The root element of a preset document with its attributes and no
+        children: all the preset list needs. Nothing when the text does not
+        hold its whole start tag, or anything our parser would refuse. */
+    std::optional<juce::ValueTree> readPresetHeader (std::string_view text)
+    {
+        const auto end = endOfRootStartTag (text.substr (0, std::min (text.size(), static_cast<size_t> (presetHeaderBytes))));
+        if (! end || ! juce::CharPointer_UTF8::isValidString (text.data(), static_cast<int> (*end)))
+            return std::nullopt;
+
+        juce::XmlDocument document (juce::String::fromUTF8 (text.data(), static_cast<int> (*end)));
+        const auto root = document.getDocumentElement (true);
+        if (root == nullptr || ! root->hasTagName (velqo::velqoPatch.toString()))
+            return std::nullopt;
+
+        return juce::ValueTree::fromXml (*root);
+    }
+
+    /** The same from a preset file's first bytes; nothing, and the whole file
+        is then read, when they do not do. */
     std::optional<juce::ValueTree> readPresetHeader (const juce::File& file)
     {
         juce::FileInputStream stream (file);
@@ -190,16 +232,7 @@ namespace
         if (read <= 0)
             return std::nullopt;
 
-        const auto end = endOfRootStartTag (std::string_view (start, static_cast<size_t> (read)));
-        if (! end || ! juce::CharPointer_UTF8::isValidString (start, static_cast<int> (*end)))
-            return std::nullopt;
-
-        juce::XmlDocument document (juce::String::fromUTF8 (start, static_cast<int> (*end)));
-        const auto root = document.getDocumentElement (true);
-        if (root == nullptr || ! root->hasTagName (velqo::velqoPatch.toString()))
-            return std::nullopt;
-
-        return juce::ValueTree::fromXml (*root);
+        return readPresetHeader (std::string_view (start, static_cast<size_t> (read)));
     }
 
     /** A whole preset file, unless it is larger than any preset. */
@@ -282,19 +315,24 @@ void StateManager::refreshPresets (RefreshResult& result, bool notifyHost)
     presets.clear();
     presetFiles.clear();
     unreadablePresetFiles.clear();
+    factoryDocuments.clear();
+    unusableFactoryPresets.clear();
     result.folderOk = false;
     result.allLoaded = true;
 
-    if (defaultPresetXml.isEmpty())
+    if (! std::exchange (listedOnce, true))
     {
         storeParameters (0);
         storeParameters (1);
 
-        if (const auto xml = getPatch (state, 0).createXml())
-            writeStateXml (*xml, defaultPresetXml);
+        // Written only when offered: a large patch takes milliseconds to write.
+        if (processor.offersDefaultPreset())
+            if (const auto xml = getPatch (state, 0).createXml())
+                writeStateXml (*xml, defaultPresetXml);
     }
 
-    factoryPresetData.emplace_back (defaultPresetXml.getData(), defaultPresetXml.getSize());
+    if (! defaultPresetXml.isEmpty())
+        factoryPresetData.emplace_back (defaultPresetXml.getData(), defaultPresetXml.getSize());
 
     try
     {
@@ -305,12 +343,31 @@ void StateManager::refreshPresets (RefreshResult& result, bool notifyHost)
         // The product's list is left as far as it got.
     }
 
+    // Parsing and upgrading a whole factory set costs tens of milliseconds,
+    // which hosts pay for every scan: a verified set is listed from its roots.
+    const auto listFromRoots = processor.areFactoryPresetsVerified();
+
     for (const auto& [data, size] : factoryPresetData)
     {
         try
         {
             if (data == nullptr || size > static_cast<size_t> (std::numeric_limits<int>::max()))
                 continue;
+
+            if (listFromRoots)
+            {
+                if (const auto header = readPresetHeader (std::string_view (static_cast<const char*> (data), size));
+                    header && isCompatible (*header))
+                {
+                    const Preset key { readString (*header, velqo::displayName), 0, readString (*header, velqo::subCategory),
+                                       readInt (*header, velqo::subCatOrder, -1) };
+
+                    if (presets.emplace (key, juce::ValueTree()).second)
+                        factoryDocuments.emplace (key, std::make_pair (data, size));
+
+                    continue;
+                }
+            }
 
             // The documents (the default one too) are the same for every
             // instance: parsed once, each instance prepares a copy of its own.
@@ -453,6 +510,31 @@ bool StateManager::prepareListedPreset (juce::ValueTree& tree, const juce::Strin
     return true;
 }
 
+juce::ValueTree StateManager::readFactoryPreset (const Preset& preset) const
+{
+    const auto found = factoryDocuments.find (preset);
+    if (found == factoryDocuments.end() || unusableFactoryPresets.count (preset) > 0)
+        return {};
+
+    try
+    {
+        if (const auto shared = parseFactoryDocument (found->second.first, found->second.second))
+        {
+            auto tree = shared->createCopy();
+
+            if (prepareListedPreset (tree, builtInCategory))
+                return tree;
+        }
+    }
+    catch (...)
+    {
+        // As one that fails in the list: left out.
+    }
+
+    unusableFactoryPresets.insert (preset);
+    return {};
+}
+
 juce::ValueTree StateManager::readUserPreset (const Preset& preset) const
 {
     const auto file = findPresetFile (preset);
@@ -519,8 +601,8 @@ juce::ValueTree StateManager::findPresetTree (const Preset& preset) const
     {
         if (sameEntry (key, preset))
         {
-            if (! tree.isValid() && key.category == 1)
-                tree = readUserPreset (key);
+            if (! tree.isValid())
+                tree = key.category == 1 ? readUserPreset (key) : readFactoryPreset (key);
 
             return tree;
         }

@@ -186,6 +186,13 @@ namespace
         return juce::jlimit (0.0, 1.0, number);
     }
 
+    /** Whether a live number or bool is written as exactly that loaded text. */
+    bool isWrittenAs (const juce::var& live, const juce::var& loaded)
+    {
+        return loaded.isString() && (live.isDouble() || live.isInt() || live.isInt64() || live.isBool())
+               && live.toString() == loaded.toString();
+    }
+
     juce::int64 nowInMilliseconds() { return VELQOAudioProcessorBase::getCurrentTimeMillis(); }
 } // namespace
 
@@ -228,11 +235,13 @@ void mergeTreeByKind (const juce::ValueTree& source, juce::ValueTree destination
     }
 
     // Only the keys the live element has: a chunk or preset may carry any
-    // number of others, which every later save would then write again.
+    // number of others, which every later save would then write again. A
+    // text that the live value would be written as changes nothing: its
+    // listeners are left alone.
     for (int i = 0; i < source.getNumProperties(); ++i)
     {
         const auto key = source.getPropertyName (i);
-        if (destination.hasProperty (key))
+        if (destination.hasProperty (key) && ! isWrittenAs (destination.getProperty (key), source.getProperty (key)))
             destination.setProperty (key, source.getProperty (key), nullptr);
     }
 

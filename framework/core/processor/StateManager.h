@@ -167,7 +167,7 @@ public:
         notification the first call fixes the program count. */
     void refreshPresets (RefreshResult& result, bool notifyHost);
     /** Whether a refresh has listed the presets. */
-    bool hasListedPresets() const noexcept { return ! defaultPresetXml.isEmpty(); }
+    bool hasListedPresets() const noexcept { return listedOnce; }
 
     /** Every listed preset, in the preset order. */
     std::vector<Preset> getPresets() const;
@@ -310,15 +310,20 @@ private:
     bool isPresetOfThisProduct (const juce::MemoryBlock& data) const;
     bool prepareListedPreset (juce::ValueTree& tree, const juce::String& category) const;
     juce::ValueTree readUserPreset (const Preset& preset) const;
+    juce::ValueTree readFactoryPreset (const Preset& preset) const;
 
     // A user preset's tree stays invalid until it is first asked for: a
     // refresh reads only what the list needs.
     mutable std::map<Preset, juce::ValueTree, PresetOrder> presets;
     std::map<Preset, juce::File, PresetOrder> presetFiles;
     mutable std::set<juce::String> unreadablePresetFiles;
+    // Likewise a verified factory document (its text), until first used.
+    std::map<Preset, std::pair<const void*, size_t>, PresetOrder> factoryDocuments;
+    mutable std::set<Preset, PresetOrder> unusableFactoryPresets;
     const juce::File noPresetFile;
     std::vector<std::pair<const void*, size_t>> factoryPresetData;
     juce::MemoryBlock defaultPresetXml;
+    bool listedOnce = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (StateManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StateManager)

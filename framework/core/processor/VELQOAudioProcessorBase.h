@@ -120,6 +120,13 @@ public:
     virtual void processAudioBypassed() {}
     virtual int getWetLatencySamples() { return 0; }
     virtual void getFactoryPresets (std::vector<std::pair<const void*, size_t>>& presets) { juce::ignoreUnused (presets); }
+    /** Whether every factory document is known to load (the product's own
+        tests load each one): the preset list then takes them from their root
+        elements, and a document is read and upgraded when first used. */
+    virtual bool areFactoryPresetsVerified() const { return false; }
+    /** Whether the framework's "Default" preset, the patch the instance
+        starts with, is listed first. */
+    virtual bool offersDefaultPreset() const { return true; }
 
     //==============================================================================
     /** Gain targets, linear. [audio thread, from updateParameters] */

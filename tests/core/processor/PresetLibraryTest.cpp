@@ -158,6 +158,88 @@ TEST_F (PresetLibraryTest, AFactoryPresetOfAnOlderVersionIsUpgradedAndMarkedBuil
     EXPECT_EQ (tree[ids::presetCategory].toString(), "builtIn");
 }
 
+TEST_F (PresetLibraryTest, AVerifiedFactorySetIsListedFromItsRootsAndUpgradedWhenUsed)
+{
+    auto older = presetDocument ({ "Old", "Keys", 4, { { "Gain", "0.3" } } });
+    older.replace (older.find ("version=\"2023.4\""), 16, "version=\"2022.1\"");
+    auto factory = fixtureFactorySet();
+    factory.push_back (older);
+    factory.push_back (presetDocument ({ "Foreign", "", 0, {}, "builtIn", "2023.4", "OtherProduct" }));
+    factory.push_back ("not xml at all");
+
+    auto verified = std::make_unique<PresetProduct> (factory);
+    verified->verifiedFactorySet = true;
+    product = std::move (verified);
+    refresh();
+
+    EXPECT_EQ (names (manager().getPresets()),
+               (juce::StringArray { "B:Default", "B:Init", "B:Bass/Bright", "B:Bass/Deep", "B:Pads/Airy", "B:Keys/Old" }));
+    EXPECT_TRUE (product->upgradedFrom.isEmpty()) << "nothing was read past the roots";
+
+    ASSERT_TRUE (manager().loadPreset ({ "Old", 0, "Keys", 4 }));
+    EXPECT_EQ (product->upgradedFrom, (juce::StringArray { "2022.1" }));
+    EXPECT_NEAR (valueOf (*product, "Gain"), 0.3f, 1.0e-6f);
+    EXPECT_EQ (manager().findPresetTree ({ "Old", 0, "Keys", 4 })[ids::presetCategory].toString(), "builtIn");
+    EXPECT_FALSE (manager().getModifiedFlag());
+
+    // Read once: loading it again, or the modification test, reads nothing more.
+    setValue (*product, "Gain", 0.9f);
+    flush();
+    EXPECT_TRUE (manager().getModifiedFlag());
+    ASSERT_TRUE (manager().loadPreset ({ "Old", 0, "Keys", 4 }));
+    EXPECT_EQ (product->upgradedFrom.size(), 1);
+
+    ASSERT_TRUE (manager().loadPreset (airy));
+    EXPECT_NEAR (valueOf (*product, "Gain"), 0.7f, 1.0e-6f);
+}
+
+TEST_F (PresetLibraryTest, AProductWithoutTheDefaultPresetListsOnlyItsOwn)
+{
+    auto own = std::make_unique<PresetProduct> (fixtureFactorySet());
+    own->defaultOffered = false;
+    product = std::move (own);
+    EXPECT_FALSE (manager().hasListedPresets());
+    refresh();
+
+    EXPECT_TRUE (manager().hasListedPresets());
+    EXPECT_EQ (names (manager().getPresets()), (juce::StringArray { "B:Init", "B:Bass/Bright", "B:Bass/Deep", "B:Pads/Airy" }));
+    EXPECT_FALSE (manager().isModified()) << "the starting patch matches no preset";
+    EXPECT_EQ (product->getProgramName (0), "Init");
+}
+
+TEST_F (PresetLibraryTest, AVerifiedFactoryDocumentThatFailsWhenUsedChangesNothing)
+{
+    auto refusedUpgrade = presetDocument ({ "Refused", "", 1, { { "Gain", "0.3" } } });
+    refusedUpgrade.replace (refusedUpgrade.find ("version=\"2023.4\""), 16, "version=\"1999.1\"");
+    auto cutShort = presetDocument ({ "Cut", "", 2, { { "Gain", "0.3" } } });
+    cutShort.resize (cutShort.find ("<PARAM") + 12);
+
+    auto verified = std::make_unique<PresetProduct> (std::vector<std::string> { refusedUpgrade, cutShort, presetDocument ({ "Kept", "", 3 }) });
+    verified->verifiedFactorySet = true;
+    verified->upgradePatch = [] (juce::ValueTree&, const juce::String& from) { return from != "1999.1"; };
+    product = std::move (verified);
+    refresh();
+    ASSERT_TRUE (manager().loadPreset ({ "Kept", 0, "", 3 }));
+
+    for (const auto& preset : { Preset { "Refused", 0, "", 1 }, Preset { "Cut", 0, "", 2 } })
+    {
+        SCOPED_TRACE (preset.name);
+        const auto before = Snapshot::of (*product);
+
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            EXPECT_FALSE (manager().findPresetTree (preset).isValid());
+            EXPECT_FALSE (manager().loadPreset (preset));
+        }
+
+        EXPECT_TRUE (Snapshot::of (*product) == before);
+        EXPECT_EQ (manager().getPresetInfo(), (Preset { "Kept", 0, "", 3 }));
+    }
+
+    EXPECT_EQ (product->upgradedFrom, (juce::StringArray { "1999.1" })) << "tried once";
+    EXPECT_EQ (folder.errorLog(), "");
+}
+
 TEST_F (PresetLibraryTest, AnUpToDateUserFileIsListedFromItsRootAndReadWhenAskedFor)
 {
     // Its root is all the list needs; the damage past it shows only when the
@@ -395,6 +477,104 @@ TEST_F (PresetLibraryTest, TheModificationTestFollowsTheLiveParameters)
     // An active patch that matches no preset is never modified.
     getPatch (product->getStateTree(), 0).setProperty (ids::displayName, "Nothing like it", nullptr);
     EXPECT_FALSE (manager().isModified());
+}
+
+TEST_F (PresetLibraryTest, StoredTextsCompareAsTheNumbersTheyHold)
+{
+    struct Case
+    {
+        const char* storedGain;
+        float live;
+        bool modified;
+    };
+
+    const Case cases[] = {
+        { "0.7", 0.7f, false },         { " 0.7 ", 0.7f, false },      { "7e-1", 0.7f, false },
+        { "+0.70000", 0.7f, false },    { "0.699999988079071", 0.7f, false },
+        { "0.7", 0.71f, true },         { "7e-1", 0.2f, true },        { "1", 1.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.storedGain);
+        product = makeScanned ({ presetDocument ({ "Case", "", 0, { { "Gain", c.storedGain } } }) });
+        ASSERT_TRUE (manager().loadPreset ({ "Case", 0, "", 0 }));
+        EXPECT_FALSE (manager().getModifiedFlag());
+
+        setValue (*product, "Gain", c.live);
+        flush();
+        EXPECT_EQ (manager().getModifiedFlag(), c.modified);
+        EXPECT_EQ (manager().isModified(), c.modified);
+    }
+}
+
+TEST_F (PresetLibraryTest, TheModifiedFlagFollowsEveryChangeAndItsUndo)
+{
+    product = makeScanned();
+    ASSERT_TRUE (manager().loadPreset (airy));
+    auto& undoManager = product->getUndoManager();
+    auto live = product->getAudioParameterValueTree().getState().getChildWithName (ids::randomisable).getChild (0);
+    ASSERT_TRUE (live.isValid());
+
+    // A burst of changes, each compared once the message thread comes round.
+    for (int step = 0; step < 3; ++step)
+    {
+        undoManager.beginNewTransaction();
+        live.setProperty (ids::on, step % 2 == 0, &undoManager);
+        flush();
+        EXPECT_EQ (manager().getModifiedFlag(), step % 2 == 0) << step;
+    }
+
+    ASSERT_TRUE (undoManager.undo());
+    flush();
+    EXPECT_FALSE (manager().getModifiedFlag()) << "back to the preset's value";
+    ASSERT_TRUE (undoManager.undo());
+    flush();
+    EXPECT_TRUE (manager().getModifiedFlag());
+    ASSERT_TRUE (undoManager.redo());
+    flush();
+    EXPECT_FALSE (manager().getModifiedFlag());
+}
+
+TEST_F (PresetLibraryTest, LoadingAPresetTouchesOnlyTheValuesItChanges)
+{
+    struct Counter final : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& key) override
+        {
+            changed.add (tree.getType().toString() + "." + key.toString());
+        }
+
+        juce::StringArray changed;
+    };
+
+    product = makeScanned();
+    auto live = product->getAudioParameterValueTree().getState();
+    auto randomised = live.getChildWithName (ids::randomisable).getChild (0);
+    Counter counter;
+    live.addListener (&counter);
+
+    // The Default preset holds, as texts, the very values the live tree has.
+    ASSERT_TRUE (manager().loadPreset ({ "Default", 0, "", -1 }));
+    EXPECT_EQ (counter.changed, juce::StringArray()) << counter.changed.joinIntoString (", ");
+
+    randomised.setProperty (ids::on, true, nullptr);
+    counter.changed.clear();
+    ASSERT_TRUE (manager().loadPreset ({ "Default", 0, "", -1 }));
+    EXPECT_EQ (counter.changed, (juce::StringArray { "parameter.on" }));
+    EXPECT_FALSE (static_cast<bool> (randomised[ids::on]));
+    EXPECT_FALSE (manager().isModified());
+
+    // A text that reads as the same number but is written otherwise is taken
+    // as it stands: the state's text is kept as loaded.
+    auto patch = getPatchParameters (product->getStateTree(), 0).getChildWithName (ids::randomisable).getChild (0);
+    juce::ValueTree loaded ("parameters");
+    loaded.appendChild (juce::ValueTree (ids::randomisable), nullptr);
+    loaded.getChild (0).appendChild (juce::ValueTree (ids::parameter, { { ids::id, patch[ids::id] }, { ids::on, "0.0" } }), nullptr);
+    velqo::utilities::mergeTreeByKind (loaded, getPatchParameters (product->getStateTree(), 0));
+    EXPECT_EQ (patch[ids::on].toString(), "0.0");
+
+    live.removeListener (&counter);
 }
 
 TEST_F (PresetLibraryTest, ApplyingAPatchNeverMarksThePresetModified)

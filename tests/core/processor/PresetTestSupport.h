@@ -68,6 +68,12 @@ public:
             presets.emplace_back (text.data(), text.size());
     }
 
+    /** Whether the factory set counts as verified (listed from its roots). */
+    bool verifiedFactorySet = false;
+    bool areFactoryPresetsVerified() const override { return verifiedFactorySet; }
+    bool defaultOffered = true;
+    bool offersDefaultPreset() const override { return defaultOffered; }
+
     void prepareResources (bool, bool, bool, bool) override {}
     bool hasReleasableMemory() override { return false; }
     bool releaseMemory() override { return false; }
