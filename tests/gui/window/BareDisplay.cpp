@@ -4,14 +4,38 @@
 // So the test program makes them exist before JUCE opens its display, and
 // keeps its connection open, because the server forgets atoms when its last
 // client leaves.
+//
+// It also sets Xlib up as a host does before it opens plug-in windows: JUCE
+// does both only for an application of its own. Without thread support, the
+// OpenGL renderer's thread and the message thread share the connection
+// unguarded and corrupt its requests; without a handler of its own, any X
+// error (which a plug-in cannot always avoid) makes Xlib end the program.
 #include <X11/Xlib.h>
+
+#include <atomic>
+#include <cstdio>
 
 namespace
 {
+std::atomic<int> reportedErrors { 0 };
+
+int reportXError (Display* display, XErrorEvent* event)
+{
+    // The first few in full; a flood would drown the test's output.
+    if (reportedErrors.fetch_add (1) < 10)
+    {
+        char text[128] {};
+        XGetErrorText (display, event->error_code, text, sizeof (text));
+        std::fprintf (stderr, "X error %s (request %d.%d, resource 0x%lx)\n", text, event->request_code, event->minor_code,
+                      event->resourceid);
+    }
+    return 0;
+}
+
 class WindowManagerAtoms
 {
 public:
-    WindowManagerAtoms() : display (XOpenDisplay (nullptr))
+    WindowManagerAtoms() : display (openDisplay())
     {
         if (display == nullptr)
             return;
@@ -32,6 +56,13 @@ public:
     WindowManagerAtoms& operator= (const WindowManagerAtoms&) = delete;
 
 private:
+    static Display* openDisplay()
+    {
+        XInitThreads();
+        XSetErrorHandler (reportXError);
+        return XOpenDisplay (nullptr);
+    }
+
     static constexpr const char* names[] = {
         "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_PING",
         "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE",
