@@ -216,12 +216,22 @@ std::unique_ptr<juce::Drawable> getSkinDrawable (std::string_view key, std::opti
     auto& state = detail::getSkinState();
     const SkinLock lock (state.mutex);
 
+    const auto tinted = colourKey.has_value() && ! colourKey->empty();
+    auto cacheKey = std::string (key);
+
+    if (tinted)
+        cacheKey += ":" + std::string (*colourKey);
+
+    auto& cache = state.drawableCache[state.currentSkinName];
+
+    if (const auto cached = cache.find (cacheKey); cached != cache.end())
+        return cached->second != nullptr ? cached->second->createCopy() : nullptr;
+
     const auto bytes = getSkinResource (getImageOrBroken (detail::getCurrentSkin (state), key));
-
-    if (colourKey.has_value() && ! colourKey->empty())
-        return makeTintedDrawable (bytes, getSkinColour (*colourKey));
-
-    return makeDrawable (bytes);
+    auto drawable = tinted ? makeTintedDrawable (bytes, getSkinColour (*colourKey)) : makeDrawable (bytes);
+    auto copy = drawable != nullptr ? drawable->createCopy() : nullptr;
+    cache.insert_or_assign (std::move (cacheKey), std::move (drawable));
+    return copy;
 }
 
 std::optional<std::unique_ptr<juce::Drawable>> getOptionalSkinDrawable (std::optional<std::string_view> key,

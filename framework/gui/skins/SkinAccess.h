@@ -124,7 +124,9 @@ juce::Image getFilmstripFrame (int frame, const juce::Image& strip, std::string_
     key). With a colour key that is not empty, the picture tinted as
     getSkinImage does, in a juce::DrawableImage at full opacity (null when the
     bytes are no picture); otherwise juce::Drawable::createFromImageData over
-    the bytes, so SVG text gives a vector drawable. Not cached. */
+    the bytes, so SVG text gives a vector drawable. Each call gives a copy of
+    one drawable made per skin and key, until the skins are released or
+    loaded again. Locks the skin mutex. */
 std::unique_ptr<juce::Drawable> getSkinDrawable (std::string_view key, std::optional<std::string_view> colourKey = std::nullopt);
 
 /** Nothing when the key is absent or empty, else getSkinDrawable. */
@@ -150,6 +152,7 @@ struct SkinCacheSizes
     int users = 0;
     std::size_t skins = 0;
     std::size_t cachedImages = 0;   ///< over every skin
+    std::size_t cachedDrawables = 0; ///< over every skin
     std::size_t overrides = 0;
 };
 

@@ -78,6 +78,7 @@ juce::Result loadSkins()
     // Nothing a getter cached while no skins were loaded may outlive the load.
     state.imageCache.clear();
     state.imageCache[state.defaultSkinName] = {};
+    state.drawableCache.clear();
 
     return problem.isEmpty() ? juce::Result::ok() : juce::Result::fail (problem);
 }
@@ -94,6 +95,7 @@ void releaseSkins()
     state.userCount = 0;
     state.resourceOverrides.clear();
     state.imageCache.clear();
+    state.drawableCache.clear();
     state.table.clear();
     state.currentSkinName.clear();
 }
@@ -117,6 +119,9 @@ SkinCacheSizes getSkinCacheSizes()
 
     for (const auto& [name, cache] : state.imageCache)
         sizes.cachedImages += cache.size();
+
+    for (const auto& [name, cache] : state.drawableCache)
+        sizes.cachedDrawables += cache.size();
 
     return sizes;
 }

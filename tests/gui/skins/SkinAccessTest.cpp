@@ -224,6 +224,41 @@ TEST_F (SkinAccess, DrawablesAreMadeAnewAndTintedOnlyWithAColourKey)
     EXPECT_EQ (getSkinCacheSizes().cachedImages, 0u) << "drawables are not cached";
 }
 
+TEST_F (SkinAccess, DrawablesAreCopiesOfOnePerSkinAndKeyUntilTheSkinsAreLoadedAgain)
+{
+    fixture::set ("skins_json", R"({"import": "common_json", "defaultSkin": "Default",
+        "Default": {"public": true, "parents": ["CommonBase"]},
+        "Red": {"public": true, "parents": ["CommonBase"], "colours": {"icon_colour": "#FFFF0000"}}})");
+    loadValidSkins();
+
+    const auto greenOf = [] (const std::unique_ptr<juce::Drawable>& drawable) {
+        const auto* image = dynamic_cast<juce::DrawableImage*> (drawable.get());
+        return image != nullptr ? pixel (image->getImage()).getGreen() : -1;
+    };
+
+    auto first = getSkinDrawable ("bell", "icon_colour");
+    dynamic_cast<juce::DrawableImage&> (*first).setOpacity (0.25f);
+    const auto second = getSkinDrawable ("bell", "icon_colour");
+    ASSERT_NE (second, nullptr);
+    EXPECT_NE (first.get(), second.get());
+    EXPECT_EQ (dynamic_cast<juce::DrawableImage&> (*second).getOpacity(), 1.0f) << "a change to one copy reaches no other";
+    EXPECT_GE (greenOf (second), 0xFC);
+    EXPECT_EQ (getSkinCacheSizes().cachedDrawables, 1u);
+
+    setSkin ("Red");
+    EXPECT_EQ (greenOf (getSkinDrawable ("bell", "icon_colour")), 0) << "the other skin's tint";
+    EXPECT_NE (greenOf (getSkinDrawable ("bell")), 0) << "untinted is its own entry";
+    EXPECT_EQ (getSkinCacheSizes().cachedDrawables, 3u);
+
+    // New bytes reach drawables once the skins are loaded again.
+    setSkin ("Default");
+    fixture::set ("bell_png", fixture::makePng (16, 12, juce::Colour (0xFFFF0000)));
+    releaseSkins();
+    EXPECT_EQ (getSkinCacheSizes().cachedDrawables, 0u);
+    loadValidSkins();
+    EXPECT_EQ (greenOf (getSkinDrawable ("bell")), 0);
+}
+
 TEST_F (SkinAccess, AnImageRequestWithoutACacheForTheCurrentSkinDoesNotFail)
 {
     fixture::set ("skins_json", R"({"Default": {"public": true}})");
