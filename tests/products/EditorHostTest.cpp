@@ -233,8 +233,8 @@ TEST_P (EditorHostTest, IdlesAndFollowsParameterMovesWhileOpen)
 TEST_P (EditorHostTest, IdleEditorTakesLittleOfOneCore)
 {
     // Software rendering here (Mesa's llvmpipe under Xvfb) puts OpenGL's
-    // drawing on the processor: with it on, the figure is reported and only
-    // a runaway fails.
+    // drawing on the processor, so an idle frame must draw nothing for
+    // either renderer to stay this low.
     for (const auto openGL : { false, true })
     {
         SCOPED_TRACE (openGL ? "OpenGL on" : "OpenGL off");
@@ -249,7 +249,7 @@ TEST_P (EditorHostTest, IdleEditorTakesLittleOfOneCore)
         const auto withEditor = idleShare (2000);
         std::cout << GetParam().name << ": idle at Standard size, OpenGL " << (openGL ? "on" : "off") << ": the process takes "
                   << withEditor * 100.0 << " % of one core with the editor open, " << withoutEditor * 100.0 << " % without\n";
-        EXPECT_LT (withEditor - withoutEditor, openGL ? 0.9 : 0.10);
+        EXPECT_LT (withEditor - withoutEditor, 0.10);
     }
 }
 
