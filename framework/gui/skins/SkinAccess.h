@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,6 +134,12 @@ std::unique_ptr<juce::Drawable> getSkinDrawable (std::string_view key, std::opti
 std::optional<std::unique_ptr<juce::Drawable>> getOptionalSkinDrawable (std::optional<std::string_view> key,
                                                                          std::optional<std::string_view> colourKey = std::nullopt);
 
+/** Decodes the current skin's pictures of those keys that no key has
+    decoded yet, side by side on worker threads, for getSkinImage to find:
+    the large film strips and backgrounds of a first editor. Waits for them,
+    holding the skin mutex. */
+void prefetchSkinImages (std::initializer_list<std::string_view> keys);
+
 /** The skin's picture of that key, adding nothing. */
 std::optional<ResourceId> findSkinImageIndex (const Skin& skin, std::string_view key);
 
@@ -153,6 +160,7 @@ struct SkinCacheSizes
     std::size_t skins = 0;
     std::size_t cachedImages = 0;   ///< over every skin
     std::size_t cachedDrawables = 0; ///< over every skin
+    std::size_t decodedPictures = 0; ///< one per resource, shared by keys and skins
     std::size_t overrides = 0;
 };
 

@@ -79,6 +79,7 @@ juce::Result loadSkins()
     state.imageCache.clear();
     state.imageCache[state.defaultSkinName] = {};
     state.drawableCache.clear();
+    state.decodedPictures.clear();
 
     return problem.isEmpty() ? juce::Result::ok() : juce::Result::fail (problem);
 }
@@ -96,6 +97,7 @@ void releaseSkins()
     state.resourceOverrides.clear();
     state.imageCache.clear();
     state.drawableCache.clear();
+    state.decodedPictures.clear();
     state.table.clear();
     state.currentSkinName.clear();
 }
@@ -122,6 +124,8 @@ SkinCacheSizes getSkinCacheSizes()
 
     for (const auto& [name, cache] : state.drawableCache)
         sizes.cachedDrawables += cache.size();
+
+    sizes.decodedPictures = state.decodedPictures.size();
 
     return sizes;
 }

@@ -29,6 +29,9 @@ struct SkinState
     /** Per skin name: decoded and tinted pictures ("key:colourKey") and film
         strip frames ("key#frame"). */
     std::unordered_map<std::string, ImageCache> imageCache;
+    /** Each resource's picture as decoded, shared read-only by every key and
+        skin that names it (skins name one knob strip under several keys). */
+    std::unordered_map<ResourceId, juce::Image> decodedPictures;
     /** Per skin name: the drawable of "key:colourKey" ("key" untinted), of
         which callers get copies; null where the bytes gave none. Parsing an
         SVG or decoding a PNG on every call was most of an editor's opening. */

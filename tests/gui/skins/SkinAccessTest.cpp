@@ -259,6 +259,30 @@ TEST_F (SkinAccess, DrawablesAreCopiesOfOnePerSkinAndKeyUntilTheSkinsAreLoadedAg
     EXPECT_EQ (greenOf (getSkinDrawable ("bell")), 0);
 }
 
+TEST_F (SkinAccess, PicturesAreDecodedOncePerResourceAheadOrOnDemand)
+{
+    fixture::set ("skins_json", R"({"import": "common_json", "defaultSkin": "Default",
+        "Default": {"public": true, "parents": ["CommonBase"], "images": {"other_knob": "knob.png"}}})");
+    fixture::set ("logo_png", "not a picture");
+    loadValidSkins();
+
+    prefetchSkinImages ({ "knob", "other_knob", "bell", "velqo_logo", "not_in_the_skin" });
+    EXPECT_EQ (getSkinCacheSizes().decodedPictures, 2u) << "the knob once for both keys, the bell; nothing undecodable";
+    EXPECT_EQ (getSkinCacheSizes().cachedImages, 0u);
+
+    const auto knob = getSkinImage ("knob");
+    EXPECT_EQ (knob.getPixelData(), getSkinImage ("other_knob").getPixelData()) << "one picture shared by both keys";
+    EXPECT_EQ (knob.getHeight(), 8);
+    EXPECT_EQ (pixel (getSkinImage ("velqo_logo")), juce::Colours::magenta) << "still the broken picture";
+    EXPECT_EQ (getSkinCacheSizes().decodedPictures, 3u);
+
+    prefetchSkinImages ({ "knob", "bell" });
+    EXPECT_EQ (getSkinCacheSizes().decodedPictures, 3u);
+
+    releaseSkins();
+    EXPECT_EQ (getSkinCacheSizes().decodedPictures, 0u);
+}
+
 TEST_F (SkinAccess, AnImageRequestWithoutACacheForTheCurrentSkinDoesNotFail)
 {
     fixture::set ("skins_json", R"({"Default": {"public": true}})");
