@@ -266,6 +266,8 @@ void VELQOAudioProcessorEditor::attachOpenGL (juce::Component* target)
 {
     if (target == nullptr)
         return;
+    // Frames are drawn when something was repainted, never on the context's own.
+    openGLContext.setContinuousRepainting (false);
     openGLContext.attachTo (*target);
     setOpenGLActive (true);
 }
