@@ -243,10 +243,7 @@ void VELQOAudioProcessorEditor::setExtraHeight (int newExtraHeight)
     if (getContentBoundsKeyFunction)
     {
         if (auto key = getContentBoundsKeyFunction (0, newExtraHeight); ! key.empty())
-        {
             contentBoundsKey = std::move (key);
-            sidePadding->setBounds (getSkinBounds (contentBoundsKey));
-        }
     }
 
     extraWidth = 0;
@@ -257,6 +254,11 @@ void VELQOAudioProcessorEditor::setExtraHeight (int newExtraHeight)
         auto* target = detachOpenGL();
         setSize (size.getWidth(), size.getHeight());
         attachOpenGL (target);
+    }
+    else
+    {
+        // The content key may have changed: lay it out at the GUI scale.
+        resized();
     }
     utilities::resizeAllDescendants (*this);
 }
