@@ -9,6 +9,7 @@
 #include "gui/skins/GUIScale.h"
 #include "gui/skins/SkinAccess.h"
 #include "gui/utilities/ComponentTree.h"
+#include "gui/utilities/FrameAnimated.h"
 
 #include <algorithm>
 
@@ -97,9 +98,17 @@ VELQOAudioProcessorEditor::VELQOAudioProcessorEditor (VELQOAudioProcessorBase& p
     updateChecker.onStatus = [safe] (velqo::utilities::UpdateStatus status)
     {
         if (auto* editor = safe.getComponent())
+        {
             editor->header.setUpdateAvailable (status == velqo::utilities::UpdateStatus::UpdateAvailable);
+            editor->header.repaint();
+        }
     };
     updateChecker.scheduleCheckForUpdate();
+
+    velqoProcessor.addListener (this);
+    watchedState = velqoProcessor.getStateTree();
+    watchedState.addListener (this);
+    addMouseListener (&mouseWatcher, true);
 
     if (frameRate >= 1)
         startTimer (std::max (1, 1000 / frameRate));
@@ -110,6 +119,9 @@ VELQOAudioProcessorEditor::VELQOAudioProcessorEditor (VELQOAudioProcessorBase& p
 VELQOAudioProcessorEditor::~VELQOAudioProcessorEditor()
 {
     stopTimer();
+    removeMouseListener (&mouseWatcher);
+    watchedState.removeListener (this);
+    velqoProcessor.removeListener (this);
     // No result of a check still running may reach this editor.
     velqoProcessor.getUpdateChecker().clearOnStatus();
     detachOpenGL();
@@ -256,6 +268,8 @@ void VELQOAudioProcessorEditor::attachOpenGL (juce::Component* target)
 {
     if (target == nullptr)
         return;
+    // Frames are drawn when something was repainted, never on the context's own.
+    openGLContext.setContinuousRepainting (false);
     openGLContext.attachTo (*target);
     setOpenGLActive (true);
 }
@@ -321,7 +335,11 @@ void VELQOAudioProcessorEditor::timerCallback()
 {
     if (auto text = velqoProcessor.popUserMessage(); text && ! suppressUserMessages)
         modalMessage->show (*text);
-    repaint();
+
+    advanceAnimatedFrames (*this);
+
+    if (wholeRepaintPending.exchange (false, std::memory_order_relaxed))
+        repaint();
 }
 
 void VELQOAudioProcessorEditor::resized()

@@ -16,6 +16,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,8 +39,15 @@ namespace velqo::gui
     corner and the dialogs and overlays over everything. It owns the look and
     feel, applies the GUI size, skin and hint language, drives the OpenGL
     renderer and runs the frame timer that shows the processor's messages and
-    repaints everything. It borrows the processor. [message thread] */
-class VELQOAudioProcessorEditor : public juce::AudioProcessorEditor, public SelectionMaskOwner, private juce::Timer
+    keeps the picture current: each frame repaints the whole editor after a
+    parameter, the state or the mouse moved, else only what its animated
+    components (gui::FrameAnimated) report, so that an idle frame draws
+    nothing. It borrows the processor. [message thread] */
+class VELQOAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                  public SelectionMaskOwner,
+                                  private juce::Timer,
+                                  private juce::AudioProcessorListener,
+                                  private juce::ValueTree::Listener
 {
 public:
     using ContentBoundsKey = std::function<std::string (int, int)>;
@@ -111,6 +119,8 @@ public:
 
     /** One frame of the timer; for tests, which drive frames themselves. */
     void runFrame() { timerCallback(); }
+    /** Has the next frame repaint the whole editor. [any thread] */
+    void repaintWholeNextFrame() noexcept { wholeRepaintPending.store (true, std::memory_order_relaxed); }
 
     void resized() override;
     void paint (juce::Graphics& g) override;
@@ -118,7 +128,30 @@ public:
     void parentHierarchyChanged() override;
 
 private:
+    /** Mouse events anywhere in the editor: hover looks change without a parameter. */
+    struct MouseWatcher : juce::MouseListener
+    {
+        explicit MouseWatcher (VELQOAudioProcessorEditor& e) : editor (e) {}
+        void mouseMove (const juce::MouseEvent&) override { editor.repaintWholeNextFrame(); }
+        void mouseEnter (const juce::MouseEvent&) override { editor.repaintWholeNextFrame(); }
+        void mouseExit (const juce::MouseEvent&) override { editor.repaintWholeNextFrame(); }
+        void mouseDown (const juce::MouseEvent&) override { editor.repaintWholeNextFrame(); }
+        void mouseDrag (const juce::MouseEvent&) override { editor.repaintWholeNextFrame(); }
+        void mouseUp (const juce::MouseEvent&) override { editor.repaintWholeNextFrame(); }
+        void mouseDoubleClick (const juce::MouseEvent&) override { editor.repaintWholeNextFrame(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { editor.repaintWholeNextFrame(); }
+        VELQOAudioProcessorEditor& editor;
+    };
+
     void timerCallback() override;
+    // Parameter changes may come from the audio thread: they only raise the flag.
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { repaintWholeNextFrame(); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { repaintWholeNextFrame(); }
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { repaintWholeNextFrame(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { repaintWholeNextFrame(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { repaintWholeNextFrame(); }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { repaintWholeNextFrame(); }
+    void valueTreeRedirected (juce::ValueTree&) override { repaintWholeNextFrame(); }
     void installLookAndFeel (std::unique_ptr<LookAndFeel> next);
     juce::Rectangle<int> computeSize (float scale) const;
     void notifyHost();
@@ -145,6 +178,9 @@ private:
     juce::OpenGLContext openGLContext;
     std::unique_ptr<velqo::utilities::ValueAttachment> tooltips, camera, language, guiSize, skin;
     std::unique_ptr<velqo::utilities::ValueAttachment> openGLEnabled;
+    std::atomic<bool> wholeRepaintPending { true };
+    juce::ValueTree watchedState;
+    MouseWatcher mouseWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VELQOAudioProcessorEditor)
 };

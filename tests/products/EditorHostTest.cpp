@@ -352,8 +352,8 @@ TEST_P (EditorHostTest, IdlesAndFollowsParameterMovesWhileOpen)
 TEST_P (EditorHostTest, IdleEditorTakesLittleOfOneCore)
 {
     // Software rendering here (Mesa's llvmpipe under Xvfb) puts OpenGL's
-    // drawing on the processor: with it on, the figure is reported and only
-    // a runaway fails.
+    // drawing on the processor, so an idle frame must draw nothing for
+    // either renderer to stay this low.
     for (const auto openGL : { false, true })
     {
         SCOPED_TRACE (openGL ? "OpenGL on" : "OpenGL off");

@@ -747,32 +747,62 @@ std::optional<juce::File> StateManager::getSettingsFile() const
     return std::nullopt;
 }
 
-void StateManager::loadGlobalSettings()
+std::optional<juce::ValueTree> StateManager::readGlobalSettingsFile() const
 {
-    const ScopedStateLock stateLock;
     const auto file = getSettingsFile();
     if (! file || ! file->existsAsFile())
-        return;
+        return std::nullopt;
 
     const auto read = readStateFile (*file);
     if (! read.succeeded() || read.getTree().getType() != velqo::globalSettings)
-        return;
+        return std::nullopt;
 
     // A file of an older layout is brought up to date first; one that can't
-    // be is ignored, and the live settings stay as they are.
+    // be is ignored.
     auto settings = read.getTree();
 
     try
     {
         if (! upgradeGlobalSettings (settings))
-            return;
+            return std::nullopt;
     }
     catch (const std::exception&)
     {
-        return;
+        return std::nullopt;
     }
 
-    copyValueTreeRecursive (settings, getGlobalSettings (state));
+    return settings;
+}
+
+void StateManager::loadGlobalSettings()
+{
+    const ScopedStateLock stateLock;
+
+    // Without a usable file the live settings stay as they are.
+    if (const auto settings = readGlobalSettingsFile())
+        copyValueTreeRecursive (*settings, getGlobalSettings (state));
+}
+
+void StateManager::loadGlobalSetting (const juce::Identifier& key)
+{
+    if (const auto settings = readGlobalSettingsFile(); settings && settings->hasProperty (key))
+        getGlobalSettings (state).setProperty (key, settings->getProperty (key), nullptr);
+}
+
+juce::Result StateManager::saveGlobalSetting (const juce::Identifier& key, const juce::var& value)
+{
+    getGlobalSettings (state).setProperty (key, value, nullptr);
+
+    const auto file = getSettingsFile();
+    if (! file)
+        return juce::Result::fail ("No application-data folder");
+
+    auto settings = readGlobalSettingsFile();
+    if (! settings)
+        return writeStateFile (getGlobalSettings (state), *file);
+
+    settings->setProperty (key, value, nullptr);
+    return writeStateFile (*settings, *file);
 }
 
 juce::Result StateManager::saveGlobalSettings()
@@ -788,7 +818,7 @@ juce::Result StateManager::saveGlobalSettings()
 bool StateManager::getAutomaticUpdateCheck()
 {
     const ScopedStateLock stateLock;
-    loadGlobalSettings();
+    loadGlobalSetting (velqo::automaticUpdateCheck);
     return readBool (getGlobalSettings (state), velqo::automaticUpdateCheck, true);
 }
 
@@ -809,7 +839,7 @@ juce::Result StateManager::setHintsEnabled (bool enabled)
 UpdateStatus StateManager::getLastUpdateStatus()
 {
     const ScopedStateLock stateLock;
-    loadGlobalSettings();
+    loadGlobalSetting (velqo::lastUpdateStatus);
     const auto status = readInt (getGlobalSettings (state), velqo::lastUpdateStatus, 1);
 
     if (status < 0 || status > 3)
@@ -821,14 +851,13 @@ UpdateStatus StateManager::getLastUpdateStatus()
 juce::Result StateManager::setLastUpdateStatus (UpdateStatus status)
 {
     const ScopedStateLock stateLock;
-    getGlobalSettings (state).setProperty (velqo::lastUpdateStatus, static_cast<int> (status), nullptr);
-    return saveGlobalSettings();
+    return saveGlobalSetting (velqo::lastUpdateStatus, static_cast<int> (status));
 }
 
 bool StateManager::isUpdateCheckDue()
 {
     const ScopedStateLock stateLock;
-    loadGlobalSettings();
+    loadGlobalSetting (velqo::lastUpdateCheck);
     const auto now = nowInMilliseconds();
 
     // A time from the future or out of range must not overflow the difference.
@@ -839,8 +868,7 @@ bool StateManager::isUpdateCheckDue()
 juce::Result StateManager::setLastUpdateCheck()
 {
     const ScopedStateLock stateLock;
-    getGlobalSettings (state).setProperty (velqo::lastUpdateCheck, nowInMilliseconds(), nullptr);
-    return saveGlobalSettings();
+    return saveGlobalSetting (velqo::lastUpdateCheck, nowInMilliseconds());
 }
 
 std::optional<int> StateManager::readFrameRate() const

@@ -283,6 +283,14 @@ private:
     bool upgradePatchVersion (juce::ValueTree& patch) const;
     bool runModificationTest() const;
     std::optional<juce::File> getSettingsFile() const;
+    /** The settings file's element, brought up to date; empty when there is
+        none or it is unreadable. */
+    std::optional<juce::ValueTree> readGlobalSettingsFile() const;
+    /** The update check's own keys go to and from the file one at a time:
+        reloading or rewriting the whole element would revert this
+        instance's unsaved settings or another instance's saved ones. */
+    void loadGlobalSetting (const juce::Identifier& key);
+    juce::Result saveGlobalSetting (const juce::Identifier& key, const juce::var& value);
 
     const int numModulators;
     VELQOAudioProcessorBase& processor;

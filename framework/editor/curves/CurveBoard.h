@@ -6,6 +6,7 @@
 #include "editor/curves/CurveController.h"
 #include "editor/curves/CurveEditor.h"
 #include "editor/curves/XY.h"
+#include "gui/utilities/FrameAnimated.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,7 +29,7 @@ namespace velqo::gui::components
     change of one (edit, undo, redo, preset) reaches the product through the
     curve callback, and the board pulls the curves the processor applies when
     it paints. [message thread] */
-class CurveBoard : public juce::Component
+class CurveBoard : public juce::Component, public FrameAnimated
 {
 public:
     using Curve = velqo::utilities::Curve;
@@ -102,6 +103,8 @@ public:
 
     void resized() override;
     void paint (juce::Graphics& g) override;
+    /** Repaints: painting is when the board polls the product. */
+    void frameElapsed() override { repaint(); }
     void lookAndFeelChanged() override;
 
 private:

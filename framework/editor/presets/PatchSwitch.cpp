@@ -78,6 +78,12 @@ void PatchSwitch::setPosition (Position p, bool dontRepaint)
         repaint();
 }
 
+void PatchSwitch::frameElapsed()
+{
+    if (isCopyAnimating())
+        repaint();
+}
+
 void PatchSwitch::paint (juce::Graphics&)
 {
     if (copyStartTime <= 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/components/ImageButton.h"
+#include "gui/utilities/FrameAnimated.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,7 +13,7 @@ namespace velqo::gui::components
     Copying slides a picture from the active patch onto the other one within
     250 ms, advanced in paint (the editor repaints every frame). Reports
     through its callbacks only. [message thread] */
-class PatchSwitch : public juce::Component
+class PatchSwitch : public juce::Component, public FrameAnimated
 {
 public:
     enum class Position
@@ -42,6 +43,8 @@ public:
     bool isCopyAnimating() const noexcept { return copyStartTime > 0; }
 
     void paint (juce::Graphics& g) override;
+    /** Repaints while the copy animation runs. */
+    void frameElapsed() override;
     void resized() override;
 
 private:

@@ -265,6 +265,16 @@ void SelectionMask::mouseExit (const juce::MouseEvent&)
     pressedEntry.reset();
 }
 
+void SelectionMask::frameElapsed()
+{
+    if (mode == Mode::highlight && now() - highlightStart <= 2 * fadeInMilliseconds)
+        repaint();
+    else if (mode == Mode::selection && (pressedEntry.has_value() || layoutPending))
+        repaint();
+    else if (mode == Mode::selection && doneButton != nullptr)
+        repaint (doneButton->getBounds().expanded (2));
+}
+
 void SelectionMask::paint (juce::Graphics& g)
 {
     if (layoutPending && anchor != nullptr)

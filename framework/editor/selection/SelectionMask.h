@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/components/ImageButton.h"
+#include "gui/utilities/FrameAnimated.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,7 +20,7 @@ namespace velqo::gui::components
     take part is decided by the caller's predicates over component
     properties. The editor owns one, shared by the randomiser and the
     modulation mapping. [message thread] */
-class SelectionMask : public juce::Component
+class SelectionMask : public juce::Component, public FrameAnimated
 {
 public:
     enum class Mode
@@ -79,6 +80,8 @@ public:
     void mouseUp (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
+    /** Repaints the fading highlight, the throbbing Done frame and a held press. */
+    void frameElapsed() override;
     void resized() override;
 
 private:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/utilities/FrameAnimated.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
@@ -18,7 +20,7 @@ namespace velqo::gui::components
     It does not animate itself: every paint reads the source once, appends
     the sample and drops those older than two seconds, and the editor's frame
     timer repaints it, so it takes one sample per frame. [message thread] */
-class Oscilloscope : public juce::Drawable
+class Oscilloscope : public juce::Drawable, public FrameAnimated
 {
 public:
     /** One reading: the source's value negated, and when it was taken. */
@@ -51,6 +53,8 @@ public:
     void resized() override;
     /** @internal */
     void paint (juce::Graphics& g) override;
+    /** Repaints: every frame takes a sample. */
+    void frameElapsed() override { repaint(); }
     /** @internal */
     std::unique_ptr<juce::Drawable> createCopy() const override;
     /** @internal */

@@ -44,10 +44,16 @@ void SignalIndicator::paint (juce::Graphics& g)
     g.fillEllipse (lamp);
 
     const auto level = levelSource ? levelSource() : 0.0f;
-    g.setColour (levelColour.withAlpha (getLevelAlpha (level)));
+    shownAlpha = getLevelAlpha (level);
+    g.setColour (levelColour.withAlpha (shownAlpha));
     g.fillEllipse (lamp);
 
     g.setColour (levelColour);
     g.drawEllipse (lamp, 1.0f);
+}
+void SignalIndicator::frameElapsed()
+{
+    if (getLevelAlpha (levelSource ? levelSource() : 0.0f) != shownAlpha)
+        repaint();
 }
 } // namespace velqo::gui::components

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/utilities/FrameAnimated.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -11,7 +13,7 @@ namespace velqo::gui::components
 /** A small round lamp whose light shows a level from 0 to 1: a body, the
     light at the level's opacity, and a rim. It reads its source once per
     paint and lets clicks through to what lies below. [message thread] */
-class SignalIndicator : public juce::Component
+class SignalIndicator : public juce::Component, public FrameAnimated
 {
 public:
     SignalIndicator (std::string_view backgroundColourKey, std::string_view levelColourKey);
@@ -30,6 +32,8 @@ public:
     void lookAndFeelChanged() override;
     /** @internal */
     void paint (juce::Graphics& g) override;
+    /** Repaints when the light would change. */
+    void frameElapsed() override;
 
 private:
     void readColours();
@@ -38,6 +42,7 @@ private:
     std::string levelColourKey;
     juce::Colour backgroundColour;
     juce::Colour levelColour;
+    juce::uint8 shownAlpha = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SignalIndicator)
 };

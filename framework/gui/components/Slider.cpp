@@ -171,6 +171,15 @@ std::optional<float> Slider::getModulation() const noexcept
     return std::nullopt;
 }
 
+void Slider::frameElapsed()
+{
+    if (const auto modulation = getModulation(); modulation != shownModulation)
+    {
+        shownModulation = modulation;
+        repaint();
+    }
+}
+
 int Slider::getKnobFrameIndex (int numFrames, double value) noexcept
 {
     if (numFrames < 1)

@@ -3,6 +3,7 @@
 #include "core/parameters/InternalAudioParameter.h"
 #include "core/parameters/NormalisedAudioParameter.h"
 #include "core/parameters/ValueAttachment.h"
+#include "gui/utilities/FrameAnimated.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,7 +27,7 @@ namespace velqo::gui::components
     Everything else (drags, wheel, text box, focus) is JUCE's. The parameter,
     state and undo manager it is given are borrowed and must outlive it.
     [message thread] */
-class Slider : public juce::Slider
+class Slider : public juce::Slider, public FrameAnimated
 {
 public:
     enum class Style
@@ -103,6 +104,9 @@ public:
     /** The parameter's modulation offset while it is modulated. [reads atomics] */
     std::optional<float> getModulation() const noexcept;
 
+    /** Repaints when the modulation shown would change. */
+    void frameElapsed() override;
+
     /** The frame of the slider's film strip that shows the value (0..1);
         an empty picture for a strip without square frames. */
     juce::Image getKnobFrame (double value) const;
@@ -127,6 +131,7 @@ private:
     int textBoxHeight = 18;
     std::optional<velqo::utilities::InternalAudioParameter> ownedParameter;
     velqo::utilities::NormalisedAudioParameter& parameter;
+    std::optional<float> shownModulation;
     Style style;
     std::string filmstripKey;
     juce::Image filmstripImage;

@@ -41,4 +41,13 @@ std::optional<float> ThumbSlider::getModulation() const noexcept
 
     return std::nullopt;
 }
+
+void ThumbSlider::frameElapsed()
+{
+    if (const auto modulation = getModulation(); modulation != shownModulation)
+    {
+        shownModulation = modulation;
+        repaint();
+    }
+}
 } // namespace velqo::gui::components

@@ -2,6 +2,7 @@
 
 #include "core/parameters/NormalisedAudioParameter.h"
 #include "core/parameters/ValueAttachment.h"
+#include "gui/utilities/FrameAnimated.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,7 +19,7 @@ namespace velqo::gui::components
     the framework knob is: host gestures, one undo transaction per drag,
     unattached when the state holds no such id. The parameter and state are
     borrowed. [message thread] */
-class ThumbSlider : public juce::Slider
+class ThumbSlider : public juce::Slider, public FrameAnimated
 {
 public:
     enum class Importance
@@ -41,10 +42,14 @@ public:
     /** The parameter's modulation offset while it is modulated. [reads atomics] */
     std::optional<float> getModulation() const noexcept;
 
+    /** Repaints when the modulation shown would change. */
+    void frameElapsed() override;
+
 private:
     void initialise();
 
     velqo::utilities::NormalisedAudioParameter& parameter;
+    std::optional<float> shownModulation;
     std::unique_ptr<juce::SliderParameterAttachment> sliderAttachment;
     std::optional<velqo::utilities::ValueAttachment> valueAttachment;
     Importance importance;

@@ -191,6 +191,12 @@ void ToggleButton::lookAndFeelChanged()
     showCurrentImage();
 }
 
+void ToggleButton::frameElapsed()
+{
+    if (style.blinkWhenOn && button.getToggleState())
+        repaint();
+}
+
 void ToggleButton::paint (juce::Graphics& g)
 {
     const auto on = button.getToggleState();

@@ -4,6 +4,7 @@
 #include "core/parameters/ValueAttachment.h"
 #include "gui/components/DrawableButton.h"
 #include "gui/utilities/ButtonParameterAttachment.h"
+#include "gui/utilities/FrameAnimated.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,7 +26,7 @@ namespace velqo::gui::components
     The value, tree, parameter and undo manager are borrowed and must outlive
     the toggle. A skin change reaches it through lookAndFeelChanged, which
     reloads its pictures and background colours. [message thread] */
-class ToggleButton : public juce::Component
+class ToggleButton : public juce::Component, public FrameAnimated
 {
 public:
     /** The pictures and their tints. */
@@ -97,6 +98,8 @@ public:
     void lookAndFeelChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** Repaints while blinking. */
+    void frameElapsed() override;
 
 private:
     void commonInit (bool initialState);

@@ -45,6 +45,9 @@ LookAndFeel::LookAndFeel (std::string_view skin, float scaleToUse, int language)
     inactiveCurveColour = juce::Colours::orangered;
     controlPointColour = juce::Colours::transparentBlack;
 
+    // The film strips, the largest pictures of a first editor, decoded side by side.
+    prefetchSkinImages ({ "knob_primary", "knob_secondary", "knob_tertiary", "modulation_indicator" });
+
     rightArrowSmall = getSkinImage ("right_arrow_small");
     leftArrowSmall = getSkinImage ("left_arrow_small");
     rightArrow = getSkinImage ("right_arrow");

@@ -4,6 +4,10 @@
 #include "gui/skins/SkinState.h"
 
 #include <cstring>
+#include <algorithm>
+#include <future>
+#include <system_error>
+#include <utility>
 
 namespace velqo::gui
 {
@@ -43,6 +47,19 @@ namespace
                 return image;
 
         return {};
+    }
+
+    bool isUsablePicture (const juce::Image& image) { return image.isValid() && image.getWidth() >= 1 && image.getHeight() >= 1; }
+
+    /** The resource's picture, decoded once until the skins are loaded again. */
+    juce::Image decodeShared (detail::SkinState& state, ResourceId id)
+    {
+        if (const auto found = state.decodedPictures.find (id); found != state.decodedPictures.end())
+            return found->second;
+
+        auto image = decodeOrBroken (id);
+        state.decodedPictures.emplace (id, image);
+        return image;
     }
 } // namespace
 
@@ -181,7 +198,7 @@ juce::Image getSkinImage (std::string_view key, std::optional<std::string_view> 
     if (const auto cached = cache.find (cacheKey); cached != cache.end())
         return cached->second;
 
-    auto image = decodeOrBroken (getImageOrBroken (detail::getCurrentSkin (state), key));
+    auto image = decodeShared (state, getImageOrBroken (detail::getCurrentSkin (state), key));
 
     if (colourKey.has_value())
         image = tintImage (image, getSkinColour (*colourKey));
@@ -218,11 +235,22 @@ std::unique_ptr<juce::Drawable> getSkinDrawable (std::string_view key, std::opti
     auto& state = detail::getSkinState();
     const SkinLock lock (state.mutex);
 
-    const auto bytes = getSkinResource (getImageOrBroken (detail::getCurrentSkin (state), key));
-    if (colourKey.has_value() && ! colourKey->empty())
-        return makeTintedDrawable (bytes, getSkinColour (*colourKey));
+    const auto tinted = colourKey.has_value() && ! colourKey->empty();
+    auto cacheKey = std::string (key);
 
-    return makeDrawable (bytes);
+    if (tinted)
+        cacheKey += ":" + std::string (*colourKey);
+
+    auto& cache = state.drawableCache[state.currentSkinName];
+
+    if (const auto cached = cache.find (cacheKey); cached != cache.end())
+        return cached->second != nullptr ? cached->second->createCopy() : nullptr;
+
+    const auto bytes = getSkinResource (getImageOrBroken (detail::getCurrentSkin (state), key));
+    auto drawable = tinted ? makeTintedDrawable (bytes, getSkinColour (*colourKey)) : makeDrawable (bytes);
+    auto copy = drawable != nullptr ? drawable->createCopy() : nullptr;
+    cache.insert_or_assign (std::move (cacheKey), std::move (drawable));
+    return copy;
 }
 
 std::unique_ptr<juce::Drawable> getCachedSkinDrawable (std::string_view key, std::optional<std::string_view> colourKey)
@@ -248,6 +276,43 @@ std::optional<std::unique_ptr<juce::Drawable>> getOptionalSkinDrawable (std::opt
         return std::nullopt;
 
     return getSkinDrawable (*key, colourKey);
+}
+
+void prefetchSkinImages (std::initializer_list<std::string_view> keys)
+{
+    auto& state = detail::getSkinState();
+    const SkinLock lock (state.mutex);
+
+    std::vector<std::pair<ResourceId, ResourceData>> pending;
+    const auto& skin = detail::getCurrentSkin (state);
+
+    for (const auto key : keys)
+    {
+        const auto id = findSkinImageIndex (skin, key);
+
+        if (! id.has_value() || state.decodedPictures.count (*id) > 0
+            || std::any_of (pending.begin(), pending.end(), [&id] (const auto& entry) { return entry.first == *id; }))
+            continue;
+
+        pending.emplace_back (*id, getSkinResource (*id));
+    }
+
+    // The workers only decode bytes, which stay put while the lock is held;
+    // whatever fails is left to getSkinImage, which shows the broken picture.
+    std::vector<std::future<juce::Image>> decoding;
+
+    try
+    {
+        for (const auto& [id, bytes] : pending)
+            decoding.push_back (std::async (std::launch::async, [bytes = bytes] { return loadSkinImage (bytes); }));
+    }
+    catch (const std::system_error&)
+    {
+    }
+
+    for (std::size_t i = 0; i < decoding.size(); ++i)
+        if (auto image = decoding[i].get(); isUsablePicture (image))
+            state.decodedPictures.emplace (pending[i].first, std::move (image));
 }
 
 std::optional<ResourceId> findSkinImageIndex (const Skin& skin, std::string_view key)

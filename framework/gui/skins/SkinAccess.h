@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -124,7 +125,9 @@ juce::Image getFilmstripFrame (int frame, const juce::Image& strip, std::string_
     key). With a colour key that is not empty, the picture tinted as
     getSkinImage does, in a juce::DrawableImage at full opacity (null when the
     bytes are no picture); otherwise juce::Drawable::createFromImageData over
-    the bytes, so SVG text gives a vector drawable. Not cached. */
+    the bytes, so SVG text gives a vector drawable. Each call gives a copy of
+    one drawable made per skin and key, until the skins are released or
+    loaded again. Locks the skin mutex. */
 std::unique_ptr<juce::Drawable> getSkinDrawable (std::string_view key, std::optional<std::string_view> colourKey = std::nullopt);
 
 /** As getSkinDrawable, a new drawable each call, but a picture's pixels come
@@ -136,6 +139,12 @@ std::unique_ptr<juce::Drawable> getCachedSkinDrawable (std::string_view key, std
 /** Nothing when the key is absent or empty, else getSkinDrawable. */
 std::optional<std::unique_ptr<juce::Drawable>> getOptionalSkinDrawable (std::optional<std::string_view> key,
                                                                          std::optional<std::string_view> colourKey = std::nullopt);
+
+/** Decodes the current skin's pictures of those keys that no key has
+    decoded yet, side by side on worker threads, for getSkinImage to find:
+    the large film strips and backgrounds of a first editor. Waits for them,
+    holding the skin mutex. */
+void prefetchSkinImages (std::initializer_list<std::string_view> keys);
 
 /** The skin's picture of that key, adding nothing. */
 std::optional<ResourceId> findSkinImageIndex (const Skin& skin, std::string_view key);
@@ -156,6 +165,8 @@ struct SkinCacheSizes
     int users = 0;
     std::size_t skins = 0;
     std::size_t cachedImages = 0;   ///< over every skin
+    std::size_t cachedDrawables = 0; ///< over every skin
+    std::size_t decodedPictures = 0; ///< one per resource, shared by keys and skins
     std::size_t overrides = 0;
 };
 

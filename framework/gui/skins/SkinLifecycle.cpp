@@ -78,6 +78,8 @@ juce::Result loadSkins()
     // Nothing a getter cached while no skins were loaded may outlive the load.
     state.imageCache.clear();
     state.imageCache[state.defaultSkinName] = {};
+    state.drawableCache.clear();
+    state.decodedPictures.clear();
 
     return problem.isEmpty() ? juce::Result::ok() : juce::Result::fail (problem);
 }
@@ -94,6 +96,8 @@ void releaseSkins()
     state.userCount = 0;
     state.resourceOverrides.clear();
     state.imageCache.clear();
+    state.drawableCache.clear();
+    state.decodedPictures.clear();
     state.table.clear();
     state.currentSkinName.clear();
 }
@@ -117,6 +121,11 @@ SkinCacheSizes getSkinCacheSizes()
 
     for (const auto& [name, cache] : state.imageCache)
         sizes.cachedImages += cache.size();
+
+    for (const auto& [name, cache] : state.drawableCache)
+        sizes.cachedDrawables += cache.size();
+
+    sizes.decodedPictures = state.decodedPictures.size();
 
     return sizes;
 }

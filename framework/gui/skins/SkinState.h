@@ -2,6 +2,9 @@
 
 #include "gui/skins/Skin.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -26,6 +29,13 @@ struct SkinState
     /** Per skin name: decoded and tinted pictures ("key:colourKey") and film
         strip frames ("key#frame"). */
     std::unordered_map<std::string, ImageCache> imageCache;
+    /** Each resource's picture as decoded, shared read-only by every key and
+        skin that names it (skins name one knob strip under several keys). */
+    std::unordered_map<ResourceId, juce::Image> decodedPictures;
+    /** Per skin name: the drawable of "key:colourKey" ("key" untinted), of
+        which callers get copies; null where the bytes gave none. Parsing an
+        SVG or decoding a PNG on every call was most of an editor's opening. */
+    std::unordered_map<std::string, std::unordered_map<std::string, std::unique_ptr<juce::Drawable>>> drawableCache;
 };
 
 SkinState& getSkinState();

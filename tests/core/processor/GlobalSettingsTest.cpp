@@ -175,6 +175,33 @@ TEST_F (GlobalSettingsTest, UpdateSettingsAreReadFromTheFileEachTime)
     EXPECT_EQ (makeProduct()->getStateManager().getLastUpdateStatus(), UpdateStatus::NotChecked);
 }
 
+TEST_F (GlobalSettingsTest, TheUpdateCheckMovesOnlyItsOwnSettingsBetweenFileAndInstance)
+{
+    auto product = makeProduct();
+    auto& manager = product->getStateManager();
+    auto live = getGlobalSettings (product->getStateTree());
+
+    // This instance's change, not saved yet; another instance's, saved.
+    live.setProperty (ids::tooltipsEnabled, true, nullptr);
+    writeSettings ("tooltipsEnabled=\"0\" language=\"gr\" lastUpdateStatus=\"3\"");
+
+    EXPECT_TRUE (manager.getAutomaticUpdateCheck());
+    EXPECT_EQ (manager.getLastUpdateStatus(), UpdateStatus::CheckFailed);
+    EXPECT_TRUE (manager.isUpdateCheckDue());
+    EXPECT_TRUE (static_cast<bool> (live[ids::tooltipsEnabled])) << "an unsaved change survives the reads";
+    EXPECT_NE (live[ids::language].toString(), "gr");
+
+    ASSERT_TRUE (manager.setLastUpdateStatus (UpdateStatus::UpToDate).wasOk());
+    ASSERT_TRUE (manager.setLastUpdateCheck().wasOk());
+    const auto read = velqo::utilities::StateManager::readStateFile (settingsFile());
+    ASSERT_TRUE (read.succeeded());
+    EXPECT_EQ (read.getTree()[ids::language].toString(), "gr") << "the other instance's setting survives the writes";
+    EXPECT_FALSE (static_cast<bool> (read.getTree()[ids::tooltipsEnabled]));
+    EXPECT_EQ (static_cast<int> (read.getTree()[ids::lastUpdateStatus]), static_cast<int> (UpdateStatus::UpToDate));
+    EXPECT_TRUE (read.getTree().hasProperty (ids::lastUpdateCheck));
+    EXPECT_TRUE (static_cast<bool> (live[ids::tooltipsEnabled]));
+}
+
 TEST_F (GlobalSettingsTest, UpdateCheckIsDueAfterMoreThanADay)
 {
     const juce::int64 now = 1'700'000'000'000;

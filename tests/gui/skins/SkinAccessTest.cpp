@@ -246,6 +246,63 @@ TEST_F (SkinAccess, CachedDrawablesAreNewEachTimeOverPixelsDecodedOnce)
         << "an empty tint key leaves the picture untinted";
     EXPECT_NE (getCachedSkinDrawable ("vector"), nullptr);
     EXPECT_EQ (dynamic_cast<juce::DrawableImage*> (getCachedSkinDrawable ("vector").get()), nullptr) << "SVG stays a vector drawable";
+TEST_F (SkinAccess, DrawablesAreCopiesOfOnePerSkinAndKeyUntilTheSkinsAreLoadedAgain)
+{
+    fixture::set ("skins_json", R"({"import": "common_json", "defaultSkin": "Default",
+        "Default": {"public": true, "parents": ["CommonBase"]},
+        "Red": {"public": true, "parents": ["CommonBase"], "colours": {"icon_colour": "#FFFF0000"}}})");
+    loadValidSkins();
+
+    const auto greenOf = [] (const std::unique_ptr<juce::Drawable>& drawable) {
+        const auto* image = dynamic_cast<juce::DrawableImage*> (drawable.get());
+        return image != nullptr ? pixel (image->getImage()).getGreen() : -1;
+    };
+
+    auto first = getSkinDrawable ("bell", "icon_colour");
+    dynamic_cast<juce::DrawableImage&> (*first).setOpacity (0.25f);
+    const auto second = getSkinDrawable ("bell", "icon_colour");
+    ASSERT_NE (second, nullptr);
+    EXPECT_NE (first.get(), second.get());
+    EXPECT_EQ (dynamic_cast<juce::DrawableImage&> (*second).getOpacity(), 1.0f) << "a change to one copy reaches no other";
+    EXPECT_GE (greenOf (second), 0xFC);
+    EXPECT_EQ (getSkinCacheSizes().cachedDrawables, 1u);
+
+    setSkin ("Red");
+    EXPECT_EQ (greenOf (getSkinDrawable ("bell", "icon_colour")), 0) << "the other skin's tint";
+    EXPECT_NE (greenOf (getSkinDrawable ("bell")), 0) << "untinted is its own entry";
+    EXPECT_EQ (getSkinCacheSizes().cachedDrawables, 3u);
+
+    // New bytes reach drawables once the skins are loaded again.
+    setSkin ("Default");
+    fixture::set ("bell_png", fixture::makePng (16, 12, juce::Colour (0xFFFF0000)));
+    releaseSkins();
+    EXPECT_EQ (getSkinCacheSizes().cachedDrawables, 0u);
+    loadValidSkins();
+    EXPECT_EQ (greenOf (getSkinDrawable ("bell")), 0);
+}
+
+TEST_F (SkinAccess, PicturesAreDecodedOncePerResourceAheadOrOnDemand)
+{
+    fixture::set ("skins_json", R"({"import": "common_json", "defaultSkin": "Default",
+        "Default": {"public": true, "parents": ["CommonBase"], "images": {"other_knob": "knob.png"}}})");
+    fixture::set ("logo_png", "not a picture");
+    loadValidSkins();
+
+    prefetchSkinImages ({ "knob", "other_knob", "bell", "velqo_logo", "not_in_the_skin" });
+    EXPECT_EQ (getSkinCacheSizes().decodedPictures, 2u) << "the knob once for both keys, the bell; nothing undecodable";
+    EXPECT_EQ (getSkinCacheSizes().cachedImages, 0u);
+
+    const auto knob = getSkinImage ("knob");
+    EXPECT_EQ (knob.getPixelData(), getSkinImage ("other_knob").getPixelData()) << "one picture shared by both keys";
+    EXPECT_EQ (knob.getHeight(), 8);
+    EXPECT_EQ (pixel (getSkinImage ("velqo_logo")), juce::Colours::magenta) << "still the broken picture";
+    EXPECT_EQ (getSkinCacheSizes().decodedPictures, 3u);
+
+    prefetchSkinImages ({ "knob", "bell" });
+    EXPECT_EQ (getSkinCacheSizes().decodedPictures, 3u);
+
+    releaseSkins();
+    EXPECT_EQ (getSkinCacheSizes().decodedPictures, 0u);
 }
 
 TEST_F (SkinAccess, AnImageRequestWithoutACacheForTheCurrentSkinDoesNotFail)
