@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 
+#include "common/editor/CurveBoardContent.h"
 #include "dsp/curves/Curve.h"
 #include "editor/curves/CurveBoard.h"
 #include "gui/components/Image.h"
@@ -56,9 +57,6 @@ public:
         light envelope, a power curve for a strong one, centred vertically. */
     static Curve makeEnvelopePreview (float knobValue);
 
-    /** The pitch knob's text: signed semitones with two decimals. */
-    static juce::String formatSemitones (float semitones);
-
     void resized() override;
 
     gui::components::CurveBoard& getCurveBoard() noexcept { return *curveBoard; }
@@ -66,8 +64,9 @@ public:
     gui::components::Slider& getPitchKnob() noexcept { return *pitchShift; }
     gui::components::Slider& getEnvelopeKnob() noexcept { return *envelope; }
     gui::utilities::DrawableCurve& getEnvelopePreview() noexcept { return envelopePreview; }
-    gui::components::ImageButton& getResetButton() noexcept { return *resetButton; }
-    const Grid& getGridList() const noexcept { return gridList; }
+    products::CurveModifiers& getCurveModifiers() noexcept { return *curveModifiers; }
+    products::CurveGridSwitches& getGridSwitches() noexcept { return *gridSwitches; }
+    const Grid& getGridList() const noexcept { return gridSwitches->getGrid(); }
 
 private:
     using Slider = gui::components::Slider;
@@ -80,36 +79,34 @@ private:
     };
 
     NoteTypes readNoteTypes() const;
-    std::unique_ptr<Slider> makeKnob (Parameters which, std::string_view filmstrip, std::optional<juce::String> title = std::nullopt,
-                                      std::optional<juce::String> textAtMinimum = std::nullopt);
-    std::unique_ptr<Toggle> makeParameterToggle (Parameters which, const Toggle::Style& style);
+    std::unique_ptr<Slider> makeKnob (Parameters which, std::string_view filmstrip, const juce::String& tooltip,
+                                      std::optional<juce::String> title = std::nullopt);
+    std::unique_ptr<Toggle> makeSwitch (Parameters which, std::string_view onImage, std::string_view offImage,
+                                        const products::SwitchColours& colours, const juce::String& tooltip);
     void applyLushMode (bool lushOn);
-    void applyPitchStepLock (bool locked, bool snap);
-    void resetCurveModifiers();
+    void chooseAlgorithm();
     void updateEnvelopePreview();
     void addChildren();
-    void placeKnob (Slider& knob, std::string_view key, std::string_view valueKey, std::string_view knobKey,
-                    std::string_view labelKey);
 
     bool collapsible;
     VELQOAudioProcessor& processor;
     utilities::AudioParameterValueTree& parameterTree;
 
     gui::components::Image background;
-    VELQOAudioProcessor::GridValuesCallback makeGridValues;
-    VELQOAudioProcessor::CurveGridCallback setCurveGrid;
-    Grid gridList;
+    // The note-type settings as the switches write them: the board converts
+    // heights before the switches exist.
+    std::array<juce::ValueTree, 3> noteTypeNodes;
 
-    gui::components::Image curveInvertIcon, curveShiftIcon, curveSkewIcon, gainIcon, highPassIcon, lowPassIcon;
+    gui::components::Image gainIcon, highPassIcon, lowPassIcon;
     gui::components::Label dryWetLabel;
     std::unique_ptr<gui::components::TripleChoice> algorithm;
-    std::unique_ptr<Slider> inputLevel, invertCurve, shiftCurve, skewCurve, invertSpread, shiftSpread, skewSpread;
+    std::unique_ptr<Slider> inputLevel;
     gui::utilities::DrawableCurve envelopePreview;
     std::unique_ptr<Slider> envelope, pitchShift, gain, lowPass, highPass, dryWet, outputLevel;
-    gui::components::Image invertSpreadIcon, shiftSpreadIcon, skewSpreadIcon;
-    std::unique_ptr<gui::components::ImageButton> resetButton;
-    std::unique_ptr<Toggle> stepMode, gridRegular, gridTriplet, gridDotted, lushMode, direction, freeze, pitchStepLock, mixLock;
+    std::unique_ptr<Toggle> lushMode, direction, freeze, pitchStepLock, mixLock;
     std::unique_ptr<gui::components::CurveBoard> curveBoard;
+    std::unique_ptr<products::CurveModifiers> curveModifiers;
+    std::unique_ptr<products::CurveGridSwitches> gridSwitches;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };
