@@ -2,6 +2,7 @@
 
 #include "common/tempo/BlurCurveValues.h"
 #include "core/parameters/RangedValueNodes.h"
+#include "core/parameters/ValueTreeHelpers.h"
 #include "core/state/Identifiers.h"
 #include "gui/skins/GUIScale.h"
 #include "gui/skins/SkinAccess.h"
@@ -37,6 +38,10 @@ Editor::Editor (bool isCollapsible, juce::ValueTree& curveBoardTree, juce::Value
       processor (processorToUse),
       parameterTree (processorToUse.getAudioParameterValueTree()),
       background ("background", std::nullopt, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop),
+      modulationBoard (processorToUse.getParameterManager(),
+                       utilities::getChild (processorToUse.getAudioParameterValueTree().getState(), velqo::modulationBoard),
+                       utilities::getChild (processorToUse.getStateTree(), velqo::globalSettings), isCollapsible,
+                       processorToUse.getUndoManager()),
       noteTypeNodes { regularNode, tripletNode, dottedNode },
       gainIcon ("gain", "icon_colour_hinting"),
       highPassIcon ("high_pass", "icon_colour_hinting"),
@@ -190,6 +195,8 @@ void Editor::addChildren()
     addAndMakeVisible (*dryWet);
     addAndMakeVisible (*outputLevel);
     addAndMakeVisible (*curveBoard);
+    // Last, so that the open board lies over everything.
+    addAndMakeVisible (modulationBoard);
 }
 
 //==============================================================================
@@ -328,5 +335,7 @@ void Editor::resized()
     mixLock->setBounds (skinRectangle ("mix_lock"));
     dryWet->setBounds (skinRectangle ("dry_wet"));
     products::placeLevelKnob (*outputLevel, "output_level", "output_level_textentry", "output_level_slider", "output_level_label");
+    modulationBoard.setBounds (skinRectangle (! collapsible || modulationBoard.isShown() ? "modulation_board_open"
+                                                                                          : "modulation_board_closed"));
 }
 } // namespace velqo

@@ -5,6 +5,7 @@
 #include "common/editor/CurveBoardContent.h"
 #include "dsp/curves/Curve.h"
 #include "editor/curves/CurveBoard.h"
+#include "editor/modulation/ModulationBoard.h"
 #include "gui/components/Image.h"
 #include "gui/components/ImageButton.h"
 #include "gui/components/Label.h"
@@ -66,6 +67,7 @@ public:
     gui::utilities::DrawableCurve& getEnvelopePreview() noexcept { return envelopePreview; }
     products::CurveModifiers& getCurveModifiers() noexcept { return *curveModifiers; }
     products::CurveGridSwitches& getGridSwitches() noexcept { return *gridSwitches; }
+    gui::components::ModulationBoard& getModulationBoard() noexcept { return modulationBoard; }
     const Grid& getGridList() const noexcept { return gridSwitches->getGrid(); }
 
 private:
@@ -93,6 +95,7 @@ private:
     utilities::AudioParameterValueTree& parameterTree;
 
     gui::components::Image background;
+    gui::components::ModulationBoard modulationBoard;
     // The note-type settings as the switches write them: the board converts
     // heights before the switches exist.
     std::array<juce::ValueTree, 3> noteTypeNodes;

@@ -465,3 +465,28 @@ TEST_F (VismeranEditor, ReopeningBuildsANewContentOverTheSameState)
     EXPECT_NEAR (content.getCurveBoard().getCurve (0)[0].y, velqo::blurTimeToCurveValue (0.25, 5.0f), 1.0e-5f);
 }
 } // namespace
+
+namespace
+{
+TEST_F (VismeranEditor, TheModulationBoardOpensAndClosesWithTheWindow)
+{
+    auto& content = open();
+    deliverMessages();
+    const auto closedHeight = editor->getHeight();
+    auto& board = content.getModulationBoard();
+    ASSERT_TRUE (board.isCollapsible());
+    EXPECT_EQ (board.getBounds(), velqo::gui::scaleBounds (velqo::gui::getSkinBounds ("modulation_board_closed")));
+
+    board.setShown (true, true);
+    deliverMessages();
+    EXPECT_GT (editor->getHeight(), closedHeight);
+    EXPECT_EQ (content.getHeight(), velqo::gui::getSkinBounds ("editor_expanded").getHeight());
+    EXPECT_EQ (board.getBounds(), velqo::gui::scaleBounds (velqo::gui::getSkinBounds ("modulation_board_open")));
+    EXPECT_EQ (content.getChildren().getLast(), &board) << "the open board lies over every other control";
+
+    board.setShown (false, true);
+    deliverMessages();
+    EXPECT_EQ (editor->getHeight(), closedHeight);
+    EXPECT_EQ (board.getBounds(), velqo::gui::scaleBounds (velqo::gui::getSkinBounds ("modulation_board_closed")));
+}
+} // namespace
