@@ -176,10 +176,9 @@ void Editor::addChildren()
     addAndMakeVisible (*pitchStepLock);
 
     pitchShift->setTextColourKey ("edit_text_colour_primary");
-    pitchShift->textFromValueFunction = [range = pitchShift->getParameter().getValueRangeRef().getRange()] (double normalised) {
+    pitchShift->setValueToText ([range = pitchShift->getParameter().getValueRangeRef().getRange()] (double normalised) {
         return products::formatSemitones (range.convertFrom0to1 (static_cast<float> (normalised)));
-    };
-    pitchShift->initialise();
+    });
     addAndMakeVisible (*pitchShift);
 
     for (auto* knob : { gain.get(), lowPass.get(), highPass.get() })

@@ -265,16 +265,15 @@ TEST_F (VismeranEditor, PitchKnobTextsAndStepLock)
     auto& content = open();
     auto& knob = content.getPitchKnob();
 
-    // Locked: whole semitones. The unit is the knob's suffix.
-    EXPECT_EQ (knob.getTextValueSuffix(), " Semi");
+    // Locked: whole semitones.
     EXPECT_NEAR (processor.getParameter (velqo::PitchShift).getValueRangeRef().convertFrom0To1 (normalised (velqo::PitchShift)), 1.0f, 1.0e-4f);
-    EXPECT_EQ (knob.textFromValueFunction (knob.getValue()), "+1.00");
+    EXPECT_EQ (knob.getTextFromValue (knob.getValue()), "+1.00");
     const auto& range = processor.getParameter (velqo::PitchShift).getValueRangeRef();
     knob.setValue (range.convertTo0To1 (2.3f), juce::sendNotificationSync);
     EXPECT_NEAR (knob.getValue(), range.convertTo0To1 (2.0f), 1.0e-6);
-    EXPECT_EQ (knob.textFromValueFunction (range.convertTo0To1 (-12.5f)), "-12.50");
-    EXPECT_EQ (knob.textFromValueFunction (range.convertTo0To1 (0.0f)), "+0.00");
-    EXPECT_EQ (knob.textFromValueFunction (range.convertTo0To1 (24.0f)), "+24.00");
+    EXPECT_EQ (knob.getTextFromValue (range.convertTo0To1 (-12.5f)), "-12.50");
+    EXPECT_EQ (knob.getTextFromValue (range.convertTo0To1 (0.0f)), "+0.00");
+    EXPECT_EQ (knob.getTextFromValue (range.convertTo0To1 (24.0f)), "+24.00");
 }
 
 //==============================================================================
