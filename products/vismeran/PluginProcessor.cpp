@@ -244,7 +244,8 @@ void VELQOAudioProcessor::handleTempoChange() noexcept
         auto curve = bank.getCurrentCurve (i);
         bank.getInput (i).tryPull (curve);
         resnapCurveToTempo (curve, previousGrid, tempo, values, maxBlurTime);
-        bank.push (i, utilities::thinCurve (curve, isStaircase (curve), minimumPointDistance));
+        // Not through the input: the editor is that exchange's one writer.
+        bank.replaceCurrentCurve (i, utilities::thinCurve (curve, isStaircase (curve), minimumPointDistance));
     }
 
     publishGrid (values);
