@@ -1,6 +1,7 @@
 #include "editor/modulation/Modulator.h"
 
 #include "core/parameters/ValueTreeHelpers.h"
+#include "dsp/modulation/EnumClassAttachment.h"
 #include "dsp/modulation/ModulationCurves.h"
 #include "dsp/modulation/ModulationState.h"
 #include "editor/modulation/CameraPanel.h"
@@ -88,8 +89,10 @@ Modulator::Modulator (std::shared_ptr<dsp::modulation::ModulatorDSP> dsp, juce::
         showKindPanel (kind);
     };
 
-    // A stored kind the menu does not offer (Macro 2D) still opens its panel.
-    showKindPanel (modulatorDSP != nullptr ? modulatorDSP->getKind() : Kind::LFO);
+    // The stored kind, also one the menu does not offer (Macro 2D).
+    showKindPanel (velqo::utilities::EnumClassAttachment<Kind> (velqo::utilities::getChild (modulatorTree, "kind"), nullptr)
+                       .tryGetValue()
+                       .value_or (Kind::LFO));
 
     kindMenu->setTooltip ("#Select Modulator\nChoose which type of modulator you want to use");
     onToggle.onToggle = [this] (bool on)
@@ -319,7 +322,10 @@ void Modulator::reset()
     outputIndex = 0;
     dsp::modulation::createModulatorState (slotIndex, modulatorTree, &undoManager);
     modulatorDSP->reset();
-    kindMenu->setSelectedId (1, juce::sendNotificationSync);
+    // The defaults hold LFO already: choosing it in the menu again would
+    // open a second undo step.
+    kindMenu->setSelectedId (1, juce::dontSendNotification);
+    showKindPanel (Kind::LFO);
 }
 
 void Modulator::applyAutoOn()
