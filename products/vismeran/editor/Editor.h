@@ -67,6 +67,7 @@ public:
     gui::utilities::DrawableCurve& getEnvelopePreview() noexcept { return envelopePreview; }
     products::CurveModifiers& getCurveModifiers() noexcept { return *curveModifiers; }
     products::CurveGridSwitches& getGridSwitches() noexcept { return *gridSwitches; }
+    gui::components::ToggleButton& getPitchStepLock() noexcept { return *pitchStepLock; }
     gui::components::ModulationBoard& getModulationBoard() noexcept { return modulationBoard; }
     const Grid& getGridList() const noexcept { return gridSwitches->getGrid(); }
 

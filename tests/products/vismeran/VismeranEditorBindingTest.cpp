@@ -1,11 +1,7 @@
 #include "PluginProcessor.h"
 
-#include "core/parameters/RangedValueNodes.h"
 #include "core/state/Identifiers.h"
 #include "gui/components/TripleChoice.h"
-#include "gui/skins/GUIScale.h"
-#include "gui/skins/SkinAccess.h"
-#include "WindowTestSupport.h"
 #include "products/editor/EditorTestSupport.h"
 #include "vismeran/editor/Editor.h"
 
@@ -16,13 +12,8 @@ namespace
 using velqo::test::BindingRow;
 using velqo::test::Drive;
 
-class VismeranBinding : public velqo::test::EditorFixture<VELQOAudioProcessor>,
-                        public ::testing::WithParamInterface<BindingRow>
-{
-};
-
-/** The algorithm choice shows its value by the one active button. */
-std::optional<float> shownChoice (juce::Component& widget)
+/** The algorithm choice shows its value by its one active button. */
+std::optional<float> shownByVismeran (juce::Component& widget)
 {
     if (auto* choice = dynamic_cast<velqo::gui::components::TripleChoice*> (&widget))
         for (int i = 0; i < 3; ++i)
@@ -32,31 +23,17 @@ std::optional<float> shownChoice (juce::Component& widget)
     return velqo::test::shownValue (widget);
 }
 
-TEST_P (VismeranBinding, TheControlMovesItsParameterAndFollowsTheHost)
+class VismeranBinding : public velqo::test::EditorFixture<VELQOAudioProcessor>, public ::testing::WithParamInterface<BindingRow>
 {
-    // Each drive must be a change: the first algorithm is clicked, knobs are
-    // dragged up.
+};
+
+TEST_P (VismeranBinding, TheWidgetMovesItsParameterAsOneGestureAndFollowsTheHost)
+{
     openEditor();
-    velqo::test::TestWindow window (*editor, editor->getWidth(), editor->getHeight());
-
-    // Each drive must be a change: the first algorithm is clicked, knobs are
-    // dragged up.
-    auto* parameter = processor.getAudioParameterValueTree().getParameter (GetParam().parameterId);
-    ASSERT_NE (parameter, nullptr);
-    if (juce::String (GetParam().parameterId) == "Algorithm")
-        parameter->setValueNotifyingHost (1.0f);
-    else if (GetParam().drive == Drive::drag && parameter->getValue() > 0.9f)
-        parameter->setValueNotifyingHost (0.5f);
-
-    // The parameter tree writes the value into the state on a timer: the
-    // start value must be there before the drive's undo step begins.
-    velqo::test::deliverEditorMessages (200);
-    processor.getUndoManager().clearUndoHistory();
-
-    velqo::test::checkBinding (*editor, processor, GetParam(), shownChoice);
-    window.get().removeChildComponent (editor.get());
+    velqo::test::checkBinding (*editor, processor, GetParam(), shownByVismeran);
 }
 
+// The algorithm starts at Mixed: its first button is a change.
 INSTANTIATE_TEST_SUITE_P (Controls, VismeranBinding,
                           ::testing::Values (BindingRow { "InputLevel", Drive::drag }, BindingRow { "Algorithm", Drive::click },
                                              BindingRow { "InvertCurve", Drive::drag }, BindingRow { "ShiftCurve", Drive::drag },
@@ -67,61 +44,33 @@ INSTANTIATE_TEST_SUITE_P (Controls, VismeranBinding,
                                              BindingRow { "PitchShift", Drive::drag }, BindingRow { "Gain", Drive::drag },
                                              BindingRow { "LowPass", Drive::drag }, BindingRow { "HighPass", Drive::drag },
                                              BindingRow { "DryWet", Drive::drag }, BindingRow { "OutputLevel", Drive::drag }),
-                          [] (const ::testing::TestParamInfo<BindingRow>& row) { return std::string (row.param.parameterId); });
+                          [] (const auto& row) { return std::string (row.param.parameterId); });
 
-//==============================================================================
 class VismeranSettingSwitches : public velqo::test::EditorFixture<VELQOAudioProcessor>
 {
 };
 
-TEST_F (VismeranSettingSwitches, EachChangesItsNodeAndComesBackAfterAStateRoundTrip)
+TEST_F (VismeranSettingSwitches, EachChangesItsNodeAndComesBackFromTheState)
 {
     openEditor();
     auto& content = getContent<velqo::Editor>();
     auto& grids = content.getGridSwitches();
-
-    struct Row
-    {
-        const juce::Identifier& node;
-        velqo::gui::components::ToggleButton& toggle;
-    };
-
-    auto* pitchLock = [&]() -> velqo::gui::components::ToggleButton* {
-        for (auto* child : content.getChildren())
-            if (auto* toggle = dynamic_cast<velqo::gui::components::ToggleButton*> (child))
-                if (toggle->getBounds() == velqo::gui::scaleBounds (velqo::gui::getSkinBounds ("pitch_stepping")))
-                    return toggle;
-        return nullptr;
-    }();
-    ASSERT_NE (pitchLock, nullptr);
-
-    const Row rows[] {
-        { velqo::curveStepEnabled, *grids.stepMode },      { velqo::curveGridRegular, *grids.gridSwitches[0] },
-        { velqo::curveGridTriplet, *grids.gridSwitches[1] }, { velqo::curveGridDotted, *grids.gridSwitches[2] },
-        { velqo::pitchStepping, *pitchLock },
-    };
-
-    std::vector<bool> flipped;
-
-    for (const auto& row : rows)
-    {
-        const auto before = velqo::utilities::isSwitchOn (processor.getOrCreateStateChild (row.node));
-        ASSERT_TRUE (velqo::test::clickFirstButton (row.toggle)) << row.node.toString();
-        ASSERT_TRUE (velqo::test::waitUntil ([&] { return velqo::utilities::isSwitchOn (processor.getOrCreateStateChild (row.node)) != before; }))
-            << row.node.toString();
-        EXPECT_EQ (row.toggle.getToggleState(), ! before) << row.node.toString();
-        flipped.push_back (! before);
-    }
-
-    juce::MemoryBlock chunk;
-    processor.getStateInformation (chunk);
-    closeEditor();
-
-    std::unique_ptr<juce::AudioProcessor> restored (createPluginFilter());
-    restored->setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
-    auto& other = *dynamic_cast<VELQOAudioProcessor*> (restored.get());
-
-    for (size_t i = 0; i < std::size (rows); ++i)
-        EXPECT_EQ (velqo::utilities::isSwitchOn (other.getOrCreateStateChild (rows[i].node)), flipped[i]) << rows[i].node.toString();
+    velqo::test::checkSettingSwitch (processor, *grids.stepMode, velqo::curveStepEnabled);
+    velqo::test::checkSettingSwitch (processor, *grids.gridSwitches[0], velqo::curveGridRegular);
+    velqo::test::checkSettingSwitch (processor, *grids.gridSwitches[1], velqo::curveGridTriplet);
+    velqo::test::checkSettingSwitch (processor, *grids.gridSwitches[2], velqo::curveGridDotted);
+    velqo::test::checkSettingSwitch<VELQOAudioProcessor> (
+        processor, content.getPitchStepLock(), velqo::pitchStepping,
+        [] (VELQOAudioProcessor& restored)
+        {
+            // The restored instance's editor shows the lock and the note types left on.
+            std::unique_ptr<juce::AudioProcessorEditor> reopened (restored.createEditor());
+            auto* restoredContent = velqo::test::findComponent<velqo::Editor> (*reopened);
+            ASSERT_NE (restoredContent, nullptr);
+            EXPECT_TRUE (restoredContent->getPitchStepLock().getToggleState());
+            EXPECT_FALSE (restoredContent->getGridSwitches().isGridOn (0));
+            EXPECT_TRUE (restoredContent->getGridSwitches().isGridOn (1));
+            EXPECT_TRUE (restoredContent->getGridSwitches().isGridOn (2));
+        });
 }
 } // namespace
