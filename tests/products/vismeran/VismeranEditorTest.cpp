@@ -489,3 +489,36 @@ TEST_F (VismeranEditor, TheModulationBoardOpensAndClosesWithTheWindow)
     EXPECT_EQ (board.getBounds(), velqo::gui::scaleBounds (velqo::gui::getSkinBounds ("modulation_board_closed")));
 }
 } // namespace
+
+namespace
+{
+TEST_F (VismeranEditor, ResetBringsTheSixCurveModifiersBackInOneUndoStep)
+{
+    const velqo::Parameters modifiers[] { velqo::InvertCurve, velqo::ShiftCurve, velqo::SkewCurve,
+                                          velqo::InvertSpread, velqo::ShiftSpread, velqo::SkewSpread };
+    auto& content = open();
+    deliverMessages();
+
+    std::vector<float> moved;
+    for (const auto which : modifiers)
+    {
+        auto& parameter = processor.getParameter (which);
+        parameter.setValueNotifyingHost (parameter.getDefaultValue() > 0.5f ? 0.1f : 0.9f);
+        moved.push_back (parameter.getValue());
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    processor.getUndoManager().clearUndoHistory();
+
+    content.getCurveModifiers().reset->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    for (const auto which : modifiers)
+        EXPECT_FLOAT_EQ (normalised (which), processor.getParameter (which).getDefaultValue()) << velqo::getParameterID (which);
+
+    ASSERT_TRUE (processor.getUndoManager().undo());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    for (size_t i = 0; i < std::size (modifiers); ++i)
+        EXPECT_NEAR (normalised (modifiers[i]), moved[i], 1.0e-6f) << velqo::getParameterID (modifiers[i]);
+    EXPECT_FALSE (processor.getUndoManager().canUndo());
+}
+} // namespace
