@@ -511,7 +511,7 @@ void VELQOAudioProcessor::makeGridValues (utilities::CurveGrid& out, bool regula
     makeBlurGridValues (out, maxBlurTime, static_cast<double> (getHopLengthMs()) / 1000.0);
 }
 
-void VELQOAudioProcessor::setCurveGrid (bool stepEnabled, std::optional<utilities::CurveGrid*> grid)
+void VELQOAudioProcessor::setCurveGrid (bool stepEnabled, std::optional<const utilities::CurveGrid*> grid)
 {
     // The switches' nodes are written by now; their attachments would tell
     // the audio side only later.
@@ -583,7 +583,7 @@ juce::AudioProcessorEditor* VELQOAudioProcessor::createEditor()
             point = padPoint();
         },
         [this] (utilities::CurveGrid& out, bool regular, bool triplet, bool dotted) { makeGridValues (out, regular, triplet, dotted); },
-        [this] (bool step, std::optional<utilities::CurveGrid*> grid) { setCurveGrid (step, grid); },
+        [this] (bool step, std::optional<const utilities::CurveGrid*> grid) { setCurveGrid (step, grid); },
         [this] { return consumeGridChanged(); }, *this);
 
     return products::makeProductEditor (*this, std::shared_ptr<juce::Component> (std::move (content)));

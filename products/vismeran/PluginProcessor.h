@@ -55,7 +55,7 @@ public:
     using CurveCallback = std::function<void (std::size_t, const velqo::utilities::Curve&)>;
     using FetchCallback = std::function<void (velqo::utilities::Curve&, juce::Point<float>&)>;
     using GridValuesCallback = std::function<void (velqo::utilities::CurveGrid&, bool, bool, bool)>;
-    using CurveGridCallback = std::function<void (bool, std::optional<velqo::utilities::CurveGrid*>)>;
+    using CurveGridCallback = std::function<void (bool, std::optional<const velqo::utilities::CurveGrid*>)>;
 
     /** The content over the curve board's tree, the five setting nodes, the
         mix lock and the six callbacks that reach this processor. [message thread] */
@@ -74,7 +74,7 @@ public:
 
     /** The editor's grid (none: off) and step mode for the audio side, which
         takes them at its next block. [message thread] */
-    void setCurveGrid (bool stepEnabled, std::optional<velqo::utilities::CurveGrid*> grid);
+    void setCurveGrid (bool stepEnabled, std::optional<const velqo::utilities::CurveGrid*> grid);
 
     /** The stored form of a curve value for these note-type switches: with
         none on the time rounded to the microsecond, else as curveValueToStored

@@ -105,7 +105,7 @@ Editor::Editor (bool isCollapsible, juce::ValueTree& curveBoardTree, juce::Value
     gridSwitches = std::make_unique<products::CurveGridSwitches> (
         *curveBoard, undoManager, std::move (stepEnabled), std::move (noteTypes), false, std::move (makeGridValues),
         [setGrid = std::move (setCurveGrid)] (bool step, const Grid* grid) {
-            setGrid (step, grid != nullptr ? std::optional<utilities::CurveGrid*> (const_cast<Grid*> (grid)) : std::nullopt);
+            setGrid (step, grid != nullptr ? std::optional<const Grid*> (grid) : std::nullopt);
         });
 
     addChildren();
