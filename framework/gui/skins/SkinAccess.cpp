@@ -3,6 +3,8 @@
 #include "gui/skins/SkinImages.h"
 #include "gui/skins/SkinState.h"
 
+#include <cstring>
+
 namespace velqo::gui
 {
 namespace
@@ -217,11 +219,26 @@ std::unique_ptr<juce::Drawable> getSkinDrawable (std::string_view key, std::opti
     const SkinLock lock (state.mutex);
 
     const auto bytes = getSkinResource (getImageOrBroken (detail::getCurrentSkin (state), key));
-
     if (colourKey.has_value() && ! colourKey->empty())
         return makeTintedDrawable (bytes, getSkinColour (*colourKey));
 
     return makeDrawable (bytes);
+}
+
+std::unique_ptr<juce::Drawable> getCachedSkinDrawable (std::string_view key, std::optional<std::string_view> colourKey)
+{
+    auto& state = detail::getSkinState();
+    const SkinLock lock (state.mutex);
+
+    const auto bytes = getSkinResource (getImageOrBroken (detail::getCurrentSkin (state), key));
+    static constexpr unsigned char pngSignature[] { 0x89, 'P', 'N', 'G' };
+
+    if (bytes.size < sizeof (pngSignature) || std::memcmp (bytes.data, pngSignature, sizeof (pngSignature)) != 0)
+        return getSkinDrawable (key, colourKey);
+
+    auto drawable = std::make_unique<juce::DrawableImage>();
+    drawable->setImage (getSkinImage (key, colourKey.has_value() && ! colourKey->empty() ? colourKey : std::nullopt));
+    return drawable;
 }
 
 std::optional<std::unique_ptr<juce::Drawable>> getOptionalSkinDrawable (std::optional<std::string_view> key,
