@@ -162,25 +162,6 @@ Sheets makeEditorSheets (std::shared_ptr<juce::AudioProcessor> processor)
     add ("editor-selection", [] (VELQOAudioProcessorEditor& e) {
         e.selectRandomisableParameters (e.getHeader().getRandomiser().getSelectButton());
     });
-    // The modulation board open; closed again once drawn, since the state keeps it.
-    const auto findBoard = [] (juce::Component& root) -> gui::components::ModulationBoard* {
-        std::function<gui::components::ModulationBoard* (juce::Component&)> find = [&find] (juce::Component& c) -> gui::components::ModulationBoard* {
-            if (auto* board = dynamic_cast<gui::components::ModulationBoard*> (&c))
-                return board;
-            for (auto* child : c.getChildren())
-                if (auto* board = find (*child))
-                    return board;
-            return nullptr;
-        };
-        return find (root);
-    };
-    add ("editor-modulation", [findBoard] (VELQOAudioProcessorEditor& e) {
-        if (auto* board = findBoard (e))
-            board->setShown (true, true);
-    }, [findBoard] (juce::Graphics&, VELQOAudioProcessorEditor& e) {
-        if (auto* board = findBoard (e))
-            board->setShown (false, true);
-    });
     return sheets;
 }
 } // namespace velqo::tools::render
