@@ -25,13 +25,6 @@ namespace velqo::gui::components
 {
 namespace
 {
-    ToggleButton::Style makeStyle (std::string_view on, std::string_view off, std::string_view onTint, std::string_view offTint)
-    {
-        ToggleButton::Style style (on, off);
-        style.onColourKey = std::string (onTint);
-        style.offColourKey = std::string (offTint);
-        return style;
-    }
 
     const juce::String mapText ("#Map\nEnter mapping mode to select which parameters should be modulated at which depth. "
                                 "Hover over this to highlight currently mapped parameters.");
@@ -51,11 +44,11 @@ Modulator::Modulator (std::shared_ptr<dsp::modulation::ModulatorDSP> dsp, juce::
       skewControl (velqo::utilities::getChild (modulatorTree, "skewAmount"), "knob_tertiary", TransformSlider::Layout::curveAbove, "fg", "",
                    undoManager),
       onToggle (velqo::utilities::getChild (modulatorTree, "on"), &undoManager,
-                makeStyle ("power_on", "power_off", "icon_colour", "icon_colour_inactive"), "#On/Off"),
+                ModulatorPanel::makeToggleStyle ("power_on", "power_off", "icon_colour", "icon_colour_inactive"), "#On/Off"),
       unipolarToggle (velqo::utilities::getChild (modulatorTree, "unipolar"), &undoManager,
                       ToggleButton::Style ("unipolar_on", "unipolar_off"), "#Unipolar/BiPolar switch"),
       holdToggle (velqo::utilities::getChild (modulatorTree, "holdModulator"), &undoManager,
-                  makeStyle ("sample_and_hold_no_border", "", "icon_colour", "icon_colour_inactive"), "#Sample & Hold"),
+                  ModulatorPanel::makeToggleStyle ("sample_and_hold_no_border", "", "icon_colour", "icon_colour_inactive"), "#Sample & Hold"),
       resetButton ("#Reset\nReturn to the default state", "reset"),
       mapButton (mapText, "mapping_modulator"),
       autoOn (velqo::utilities::getChild (modulatorTree, "autoOn"))
