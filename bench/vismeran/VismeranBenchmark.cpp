@@ -3,8 +3,6 @@
 #include "ProductBenchmarkSupport.h"
 
 #include "core/state/Identifiers.h"
-#include "editor/VELQOAudioProcessorEditor.h"
-#include "vismeran/editor/Editor.h"
 #include "dsp/curves/CurveJson.h"
 
 #include <benchmark/benchmark.h>
@@ -55,63 +53,4 @@ void vismeranConstructor (benchmark::State& state)
 }
 
 BENCHMARK (vismeranConstructor)->Unit (benchmark::kMillisecond);
-} // namespace
-
-namespace
-{
-/** One offscreen frame of Vismeran's editor with its modulation board open:
-    the frame timer's work, then the whole editor painted. Argument: the GUI
-    scale in percent. */
-void vismeranEditorFrameBoardOpen (benchmark::State& state)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-    std::unique_ptr<velqo::gui::VELQOAudioProcessorEditor> editor (
-        dynamic_cast<velqo::gui::VELQOAudioProcessorEditor*> (processor->createEditor()));
-    editor->setGUIScale (static_cast<float> (state.range (0)) / 100.0f, true, false);
-
-    auto* content = [&]() -> velqo::Editor* {
-        std::function<velqo::Editor* (juce::Component&)> find = [&find] (juce::Component& c) -> velqo::Editor* {
-            if (auto* e = dynamic_cast<velqo::Editor*> (&c))
-                return e;
-            for (auto* child : c.getChildren())
-                if (auto* e = find (*child))
-                    return e;
-            return nullptr;
-        };
-        return find (*editor);
-    }();
-    content->getModulationBoard().setShown (true, true);
-    juce::Image frame (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-
-    for (auto _ : state)
-    {
-        editor->runFrame();
-        juce::Graphics g (frame);
-        editor->paintEntireComponent (g, true);
-        benchmark::DoNotOptimize (frame.getPixelAt (0, 0));
-    }
-
-    state.counters["height"] = editor->getHeight();
-    content->getModulationBoard().setShown (false, true);
-}
-BENCHMARK (vismeranEditorFrameBoardOpen)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
-
-/** The first editor of the process, built, laid out and painted once: what
-    a user waits for when the window first opens. One iteration only. */
-void vismeranFirstEditorOpen (benchmark::State& state)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-
-    for (auto _ : state)
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
-        juce::Image frame (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        juce::Graphics g (frame);
-        editor->paintEntireComponent (g, true);
-        benchmark::DoNotOptimize (frame.getPixelAt (0, 0));
-    }
-}
-BENCHMARK (vismeranFirstEditorOpen)->Iterations (1)->Unit (benchmark::kMillisecond);
 } // namespace
