@@ -82,7 +82,11 @@ VELQOAudioProcessor::VELQOAudioProcessor()
 
     maxDelayAttachment = makeValueAttachment (configuration.getPropertyAsValue (velqo::maxDelayTime, nullptr));
     maxDelayAttachment->callback = [this] (const juce::var& seconds) {
-        setMaxDelayTime (static_cast<float> (static_cast<double> (seconds)));
+        // The configuration also follows a length granted here (the dialog):
+        // that one needs no second allocation.
+        const auto requested = DelayMemory::sanitise (static_cast<float> (static_cast<double> (seconds)));
+        if (requested != getMaxDelayTime() || ! memory.hasReleasableMemory())
+            setMaxDelayTime (requested);
     };
 
     for (const auto parameter : { InvertCurve, ShiftCurve, SkewCurve, DryWet, Feedback, FeedbackLP, FeedbackHP,

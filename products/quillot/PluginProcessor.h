@@ -82,6 +82,37 @@ public:
     /** A stored note (y < 0) as a curve value at the message thread's tempo. [message thread] */
     float noteValueToCurveValue (float storedValue, float maxDelay) noexcept;
 
+    /** Any stored height (a time, or a note, -0 included) as a curve value
+        for the current maximum delay and the message thread's tempo. [message thread] */
+    float storedToCurveValue (float storedValue) noexcept;
+
+    /** A curve value in its stored form: the time rounded to the microsecond,
+        or, with a note type on, the nearest note of the message thread's
+        grid; 0 without delay memory. [message thread] */
+    float curveValueToStored (float curveValue, bool regular, bool triplet, bool dotted) noexcept;
+
+    /** The editor's note grid as curve values: the lengths of the types that
+        are on at the message thread's tempo, up to the maximum delay and from
+        the minimum delay of the current mode on. [message thread] */
+    void makeGridValues (CurveGrid& list, bool regular, bool triplet, bool dotted) noexcept;
+
+    /** The curve board's text of a point: its frequency and nearest note
+        name, then its delay in milliseconds, its note, or "Dry". `value`
+        becomes the delay (milliseconds, or seconds on the note grid).
+        [message thread] */
+    void formatCurvePointText (juce::Point<float> point, float& value, juce::String& text);
+
+    /** The shortest delay that gives a wet signal in the mode chosen: the
+        latency in zero-latency mode, else the hop. [any thread] */
+    double getMinimumDelaySeconds() const noexcept;
+
+    /** Zero-latency mode as last chosen; the block processing sets up again
+        when it differs from the running set-up. [any thread] */
+    bool isZeroLatency() const noexcept { return zeroLatency.load(); }
+    void setZeroLatency (bool on) noexcept { zeroLatency.exchange (on); }
+
+    juce::AudioProcessorEditor* createEditor() override;
+
     /** True once after the audio side moved the curves (a new maximum delay
         or tempo), so that an editor reads them again. [message thread] */
     bool consumeCurvesChanged() noexcept { return curvesChanged.exchange (false); }
@@ -184,6 +215,9 @@ private:
 
     juce::ValueTree liveParameters, configuration, curveBoard;
     std::unique_ptr<velqo::utilities::ValueAttachment> maxDelayAttachment;
+
+    // Message thread: the editor's note grid and point texts.
+    velqo::utilities::TempoGrid editorGrid;
 
     velqo::DelayMemory memory { delay, [this] (bool suspend) { suspendProcessing (suspend); } };
 

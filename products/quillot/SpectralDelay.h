@@ -85,6 +85,11 @@ public:
 
     ~SpectralDelay();
 
+    /** Takes memory from other services from the next allocation on (tests
+        that make a processor's allocation fail); they must outlive the delay
+        and free what the previous ones gave. [message thread, no allocation running] */
+    void setServices (DelayMemoryServices& servicesToUse) noexcept { services = &servicesToUse; }
+
     SpectralDelay (const SpectralDelay&) = delete;
     SpectralDelay& operator= (const SpectralDelay&) = delete;
 

@@ -45,6 +45,11 @@ const std::map<juce::String, PointerPlan>& pointerPlans()
         { "Tarnelo", { { 54, 236 }, "Input Level", { 491, 237 }, "Equal Loudness" } },
         // "input_level" (12, 158) with its "level_slider" area; "freeze" (394, 178, 22, 22).
         { "Vismeran", { { 52, 236 }, "Input Level", { 405, 221 }, "Freeze" } },
+        // "detail" (570, 158, 64, 90); "swap" (378, 191, 22, 22), over the stream indicator.
+        { "Ferrusk", { { 602, 235 }, "Detail", { 389, 234 }, "Swap" } },
+        // "input_level" (17, 160) with its "level_slider" area (18, 20, 44, 44);
+        // "feedback_over" (582, 228, 22, 22).
+        { "Quillot", { { 57, 234 }, "Input Level", { 593, 271 }, "Over-Feedback" } },
     };
     return plans;
 }
@@ -181,12 +186,14 @@ juce::String storedSkin (juce::AudioPluginInstance& plugin)
 }
 
 /** The global settings file the next instance reads, with the OpenGL setting
-    of hosts that are not known to have trouble with it (this test host). */
-void writeOpenGLSetting (const juce::String& product, bool on)
+    of hosts that are not known to have trouble with it (this test host).
+    Without hints no product greets the opened window with a dialog. */
+void writeOpenGLSetting (const juce::String& product, bool on, bool hints = true)
 {
     juce::XmlElement settings ("globalSettings");
     settings.setAttribute ("version", 6);
     settings.setAttribute ("openGLEnabledInCapableDAWs", on ? 1 : 0);
+    settings.setAttribute ("hintsEnabled", hints ? 1 : 0);
     const auto file = productFolder (product).getChildFile ("settings.global");
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (settings.writeTo (file));
@@ -216,6 +223,14 @@ protected:
     {
         plugin = loadVst3 (GetParam().getBundle());
         ASSERT_NE (plugin, nullptr);
+        // Side chain A routed, as a host does for Ferrusk, whose processing
+        // and indicators read it; the other products' followers may.
+        auto layout = plugin->getBusesLayout();
+        if (layout.inputBuses.size() > 1)
+        {
+            layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
+            EXPECT_TRUE (plugin->setBusesLayout (layout));
+        }
         prepareAndSettle (*plugin, 48000.0, 512);
     }
 
@@ -419,6 +434,7 @@ TEST_P (EditorHostTest, APointerDragsAKnobAndClicksASwitchEachInOneGesture)
     const auto& plan = found->second;
 
     storeEditorSettings (*plugin, 1.0);
+    writeOpenGLSetting (GetParam().name, true, false);
     HostWindow window (open());
     settleMessages (300);
     const auto origin = window.getScreenPosition();

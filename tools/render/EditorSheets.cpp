@@ -164,6 +164,14 @@ Sheets makeEditorSheets (std::shared_ptr<juce::AudioProcessor> processor)
     add ("editor-selection", [] (VELQOAudioProcessorEditor& e) {
         e.selectRandomisableParameters (e.getHeader().getRandomiser().getSelectButton());
     });
+    // A dialog a product's own settings item opens, as the user opens it.
+    if (processor->getName() == "Quillot")
+        add ("editor-max-delay", [] (VELQOAudioProcessorEditor& e) {
+            const auto menu = e.getHeader().getSettings().buildMenu();
+            for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+                if (it.getItem().text == "Max Delay Time" && it.getItem().action != nullptr)
+                    it.getItem().action();
+        });
     return sheets;
 }
 } // namespace velqo::tools::render
