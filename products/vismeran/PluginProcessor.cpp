@@ -10,7 +10,9 @@
 #include "dsp/curves/CurveOperations.h"
 #include "dsp/phasevocoder/SimdMath.h"
 #include "dsp/phasevocoder/VectorKernels.h"
+#include "core/state/StateTree.h"
 #include "vismeran/VismeranState.h"
+#include "vismeran/editor/Editor.h"
 
 #include <cmath>
 
@@ -242,16 +244,39 @@ void VELQOAudioProcessor::handleTempoChange() noexcept
         auto curve = bank.getCurrentCurve (i);
         bank.getInput (i).tryPull (curve);
         resnapCurveToTempo (curve, previousGrid, tempo, values, maxBlurTime);
-        bank.push (i, utilities::thinCurve (curve, isStaircase (curve), minimumPointDistance));
+        // Not through the input: the editor is that exchange's one writer.
+        bank.replaceCurrentCurve (i, utilities::thinCurve (curve, isStaircase (curve), minimumPointDistance));
     }
 
     publishGrid (values);
     gridChanged.store (true);
 }
 
+void VELQOAudioProcessor::applyEditorGrid() noexcept
+{
+    const auto request = editorGridRequest.exchange (noGridRequest);
+
+    if (request == gridOffRequest)
+    {
+        curves->getGrid().setGrid (nullptr);
+        audioGridValues.clear();
+        gridValuesForMessageThread.push (audioGridValues);
+    }
+    else if (request == gridOnRequest && editorGrid.tryPull (editorGridValues))
+    {
+        // The tempo grid the values came from, so that a later tempo change
+        // knows which note each point stands for.
+        const auto types = readGridTypes();
+        audioTempoGrid.build (getTransportState(), tempoGridList, types.regular, types.triplet, types.dotted,
+                              maxBlurTime, false);
+        publishGrid (editorGridValues);
+    }
+}
+
 void VELQOAudioProcessor::updateParameters()
 {
     getParameterManager().updateModulation();
+    applyEditorGrid();
 
     // The first host tempo is no change to the tracker, but the grid of the
     // preparation was built at the fallback tempo.
@@ -477,6 +502,91 @@ float VELQOAudioProcessor::curveValueToStored (float curveValue)
 {
     rebuildMessageTempoGrid();
     return velqo::curveValueToStored (curveValue, maxBlurTime, messageTempoGrid);
+}
+
+void VELQOAudioProcessor::makeGridValues (utilities::CurveGrid& out, bool regular, bool triplet, bool dotted)
+{
+    messageTempoGrid.build (utilities::getTempoOffAudioThread (getTransportState()), out, regular, triplet, dotted,
+                            maxBlurTime, false);
+    makeBlurGridValues (out, maxBlurTime, static_cast<double> (getHopLengthMs()) / 1000.0);
+}
+
+void VELQOAudioProcessor::setCurveGrid (bool stepEnabled, std::optional<const utilities::CurveGrid*> grid)
+{
+    // The switches' nodes are written by now; their attachments would tell
+    // the audio side only later.
+    for (size_t i = 0; i < gridTypeSwitches.size(); ++i)
+        gridTypeSwitches[i].store (utilities::isSwitchOn (getOrCreateStateChild (gridTypeKeys[i])));
+
+    if (grid.has_value() && *grid != nullptr)
+    {
+        editorGrid.push (**grid);
+        editorGridRequest.store (gridOnRequest);
+    }
+    else
+    {
+        editorGridRequest.store (gridOffRequest);
+    }
+
+    setCurveStepEnabled (stepEnabled);
+}
+
+float VELQOAudioProcessor::curveValueToStoredForTypes (float curveValue, bool regular, bool triplet, bool dotted)
+{
+    if (! (regular || triplet || dotted))
+        return curveValueToBlurTime (curveValue, maxBlurTime, true);
+
+    utilities::CurveGrid lengths;
+    messageTempoGrid.build (utilities::getTempoOffAudioThread (getTransportState()), lengths, regular, triplet, dotted,
+                            maxBlurTime, false);
+    return velqo::curveValueToStored (curveValue, maxBlurTime, messageTempoGrid);
+}
+
+std::unique_ptr<Editor> VELQOAudioProcessor::makeEditorContent (
+    bool collapsible, juce::ValueTree& curveBoardTree, juce::ValueTree stepEnabled, juce::ValueTree gridRegular,
+    juce::ValueTree gridTriplet, juce::ValueTree gridDotted, juce::ValueTree pitchSteppingNode, juce::Value mixLockValue,
+    CurveCallback curveEdited, FetchCallback fetchCurveDisplay, FetchCallback fetchSpreadDisplay,
+    GridValuesCallback makeGridValues, CurveGridCallback setCurveGrid, std::function<bool()> consumeCurvesChanged,
+    VELQOAudioProcessor& processor)
+{
+    return std::make_unique<Editor> (collapsible, curveBoardTree, std::move (stepEnabled), std::move (gridRegular),
+                                     std::move (gridTriplet), std::move (gridDotted), std::move (pitchSteppingNode),
+                                     std::move (mixLockValue), std::move (curveEdited), std::move (fetchCurveDisplay),
+                                     std::move (fetchSpreadDisplay), std::move (makeGridValues), std::move (setCurveGrid),
+                                     std::move (consumeCurvesChanged), processor);
+}
+
+juce::AudioProcessorEditor* VELQOAudioProcessor::createEditor()
+{
+    auto curveBoardTree = getOrCreateStateChild (velqo::curveBoard);
+    auto mixLockValue = utilities::getMixLockValue (getStateTree());
+
+    auto& parameters = getParameterManager();
+    auto* padX = parameters.getParameter (static_cast<int> (CurveBoard_Position_X));
+    auto* padY = parameters.getParameter (static_cast<int> (CurveBoard_Position_Y));
+    const auto padPoint = [padX, padY] {
+        return juce::Point<float> { juce::jlimit (0.0f, 1.0f, padX->getCurrentValue() + padX->getModulationOffset()),
+                                    juce::jlimit (0.0f, 1.0f, padY->getCurrentValue() + padY->getModulationOffset()) };
+    };
+
+    auto content = makeEditorContent (
+        true, curveBoardTree, getOrCreateStateChild (velqo::curveStepEnabled), getOrCreateStateChild (velqo::curveGridRegular),
+        getOrCreateStateChild (velqo::curveGridTriplet), getOrCreateStateChild (velqo::curveGridDotted),
+        getOrCreateStateChild (velqo::pitchStepping), mixLockValue,
+        [this] (std::size_t index, const utilities::Curve& curve) { curves->getBank().push (index, curve); },
+        [this, padPoint] (utilities::Curve& curve, juce::Point<float>& point) {
+            curves->getBank().getDisplayCurve().tryPull (curve);
+            point = padPoint();
+        },
+        [this, padPoint] (utilities::Curve& curve, juce::Point<float>& point) {
+            curves->getBank().getDisplaySpread().tryPull (curve);
+            point = padPoint();
+        },
+        [this] (utilities::CurveGrid& out, bool regular, bool triplet, bool dotted) { makeGridValues (out, regular, triplet, dotted); },
+        [this] (bool step, std::optional<const utilities::CurveGrid*> grid) { setCurveGrid (step, grid); },
+        [this] { return consumeGridChanged(); }, *this);
+
+    return products::makeProductEditor (*this, std::shared_ptr<juce::Component> (std::move (content)));
 }
 
 void VELQOAudioProcessor::formatCurvePointTextBlur (juce::Point<float> point, juce::String& text)

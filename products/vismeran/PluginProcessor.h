@@ -16,7 +16,15 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+
+namespace velqo
+{
+class Editor;
+}
 
 /** Vismeran: blurs its input over time, each frequency band for its own blur
     time along the curves, with tempo-synced times, a high-resolution "Lush"
@@ -39,6 +47,39 @@ public:
     void updateParameters() override;
     void processAudio (juce::AudioBuffer<float>& mainBlock, juce::MidiBuffer& midi) override;
     void processAudioBypassed() override;
+
+    /** The framework editor around Vismeran's content. [message thread] */
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    using CurveCallback = std::function<void (std::size_t, const velqo::utilities::Curve&)>;
+    using FetchCallback = std::function<void (velqo::utilities::Curve&, juce::Point<float>&)>;
+    using GridValuesCallback = std::function<void (velqo::utilities::CurveGrid&, bool, bool, bool)>;
+    using CurveGridCallback = std::function<void (bool, std::optional<const velqo::utilities::CurveGrid*>)>;
+
+    /** The content over the curve board's tree, the five setting nodes, the
+        mix lock and the six callbacks that reach this processor. [message thread] */
+    static std::unique_ptr<velqo::Editor> makeEditorContent (bool collapsible, juce::ValueTree& curveBoard,
+                                                             juce::ValueTree stepEnabled, juce::ValueTree gridRegular,
+                                                             juce::ValueTree gridTriplet, juce::ValueTree gridDotted,
+                                                             juce::ValueTree pitchStepping, juce::Value mixLock,
+                                                             CurveCallback curveEdited, FetchCallback fetchCurveDisplay,
+                                                             FetchCallback fetchSpreadDisplay, GridValuesCallback makeGridValues,
+                                                             CurveGridCallback setCurveGrid, std::function<bool()> consumeCurvesChanged,
+                                                             VELQOAudioProcessor& processor);
+
+    /** The grid of the enabled note types at the host's tempo as curve values:
+        0, every length from one hop up to the longest blur, then 1. [message thread] */
+    void makeGridValues (velqo::utilities::CurveGrid& out, bool regular, bool triplet, bool dotted);
+
+    /** The editor's grid (none: off) and step mode for the audio side, which
+        takes them at its next block. [message thread] */
+    void setCurveGrid (bool stepEnabled, std::optional<const velqo::utilities::CurveGrid*> grid);
+
+    /** The stored form of a curve value for these note-type switches: with
+        none on the time rounded to the microsecond, else as curveValueToStored
+        by the grid of those types. [message thread] */
+    float curveValueToStoredForTypes (float curveValue, bool regular, bool triplet, bool dotted);
 
     /** The output stage's clip: the framework's cubic soft clip. [any thread] */
     static float clipSoftly (float x) noexcept { return velqo::softClipSample (x); }
@@ -122,6 +163,8 @@ private:
     /** The message thread's own tempo grid at the host tempo. [message thread] */
     void rebuildMessageTempoGrid();
     void watchSettings();
+    /** Takes the editor's latest grid request. [audio thread] */
+    void applyEditorGrid() noexcept;
 
     velqo::products::SpectralChain chain;
     velqo::dsp::fd::fx::SpectralBlur blur { chain.getSetup() };
@@ -142,6 +185,14 @@ private:
     velqo::utilities::TempoGrid messageTempoGrid;
     velqo::utilities::CurveGrid messageGridValues;
     velqo::utilities::LockFreeExchange<velqo::utilities::CurveGrid> gridValuesForMessageThread;
+
+    // The editor's grid on its way to the audio side: the message thread is
+    // this exchange's one writer, so the audio side stays the only one of the
+    // curves' own grid.
+    enum EditorGridRequest : std::uint8_t { noGridRequest, gridOffRequest, gridOnRequest };
+    std::atomic<std::uint8_t> editorGridRequest { noGridRequest };
+    velqo::utilities::LockFreeExchange<velqo::utilities::CurveGrid> editorGrid;
+    velqo::utilities::CurveGrid editorGridValues;
 
     std::array<std::atomic<bool>, 3> gridTypeSwitches {};
     std::array<std::unique_ptr<velqo::utilities::ValueAttachment>, 3> gridTypeAttachments;

@@ -43,6 +43,8 @@ const std::map<juce::String, PointerPlan>& pointerPlans()
         // "input_level" (12, 158) with its "level_slider" area (20, 24, 44, 44);
         // "equal_loudness" (480, 194, 22, 22).
         { "Tarnelo", { { 54, 236 }, "Input Level", { 491, 237 }, "Equal Loudness" } },
+        // "input_level" (12, 158) with its "level_slider" area; "freeze" (394, 178, 22, 22).
+        { "Vismeran", { { 52, 236 }, "Input Level", { 405, 221 }, "Freeze" } },
         // "detail" (570, 158, 64, 90); "swap" (378, 191, 22, 22), over the stream indicator.
         { "Ferrusk", { { 602, 235 }, "Detail", { 389, 234 }, "Swap" } },
         // "input_level" (17, 160) with its "level_slider" area (18, 20, 44, 44);

@@ -70,6 +70,12 @@ void CurveBank::push (std::size_t index, const Curve& curve) noexcept
         inputs[index].push (curve);
 }
 
+void CurveBank::replaceCurrentCurve (std::size_t index, const Curve& curve) noexcept
+{
+    if (index < numCurves)
+        currentCurves[index] = curve;
+}
+
 void CurveBank::publishAll (const std::array<Curve, numCurves>& curves) noexcept
 {
     for (std::size_t i = 0; i < numCurves; ++i)

@@ -45,6 +45,10 @@ public:
     /** Hands all four curves to the audio side. [message thread] */
     void publishAll (const std::array<Curve, numCurves>& curves) noexcept;
 
+    /** Replaces the audio side's copy of a curve, for a change the audio side
+        makes itself; the inputs keep one writer, the message thread. [audio thread] */
+    void replaceCurrentCurve (std::size_t index, const Curve& curve) noexcept;
+
     /** Editor to audio, one per curve A to D. */
     Exchange& getInput (std::size_t index) noexcept { return inputs[index]; }
     /** Audio to editor: the transformed curve and spread to draw. */

@@ -65,6 +65,19 @@ void TripleChoice::choose (int value)
 
 void TripleChoice::update()
 {
+    const auto shownActive = active.load();
+
+    for (int value = 0; value < 3; ++value)
+        getButton (value).setAlpha (shownActive ? 1.0f : 0.5f);
+
+    if (! shownActive)
+    {
+        for (int value = 0; value < 3; ++value)
+            getButton (value).setActive (false);
+
+        return;
+    }
+
     const auto real = parameter.getValueRangeRef().convertFrom0To1 (std::clamp (parameter.getCurrentValue(), 0.0f, 1.0f));
 
     for (int value = 0; value < 3; ++value)

@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,12 @@ public:
     /** The same tooltip (a hint key) on all three buttons. */
     void setTooltip (const juce::String& text);
 
+    /** While inactive no button shows as chosen and all three are dimmed
+        (a mode that overrides the choice is on); clicks still choose. Call
+        update to show it. */
+    void setActive (bool shouldBeActive) noexcept { active.store (shouldBeActive); }
+    bool isActive() const noexcept { return active.load(); }
+
     /** Shows the parameter's value: real value exactly 0, 1 or 2 makes that
         button active; any other value leaves the buttons as they were.
         Repaints nothing itself. */
@@ -51,6 +58,7 @@ private:
     juce::ParameterAttachment attachment;
     std::string firstIconKey, secondIconKey, thirdIconKey;
     ImageButton firstButton, secondButton, thirdButton;
+    std::atomic<bool> active { true };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TripleChoice)
 };
