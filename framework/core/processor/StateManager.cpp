@@ -783,6 +783,20 @@ bool StateManager::getAutomaticUpdateCheck()
     return readBool (getGlobalSettings (state), velqo::automaticUpdateCheck, true);
 }
 
+bool StateManager::getHintsEnabled()
+{
+    const ScopedStateLock stateLock;
+    loadGlobalSettings();
+    return readBool (getGlobalSettings (state), velqo::hintsEnabled, true);
+}
+
+juce::Result StateManager::setHintsEnabled (bool enabled)
+{
+    const ScopedStateLock stateLock;
+    getGlobalSettings (state).setProperty (velqo::hintsEnabled, enabled, nullptr);
+    return saveGlobalSettings();
+}
+
 UpdateStatus StateManager::getLastUpdateStatus()
 {
     const ScopedStateLock stateLock;

@@ -111,6 +111,11 @@ public:
     void loadGlobalSettings();
     juce::Result saveGlobalSettings();
     bool getAutomaticUpdateCheck();
+    /** Whether the product shows its hints, read anew from the file, so that a
+        choice made in another instance counts here too. On when never set. */
+    bool getHintsEnabled();
+    /** Stores the choice and saves the global settings file. */
+    juce::Result setHintsEnabled (bool enabled);
     /** Throws std::runtime_error "Bad enum index" for a stored value outside 0..3. */
     UpdateStatus getLastUpdateStatus();
     juce::Result setLastUpdateStatus (UpdateStatus status);

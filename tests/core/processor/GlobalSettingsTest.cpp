@@ -278,3 +278,17 @@ TEST_F (GlobalSettingsTest, FrameRateFileInOtherFormsOrMissing)
     ASSERT_TRUE (file.createDirectory().wasOk());
     EXPECT_FALSE (makeProduct()->getStateManager().readFrameRate().has_value());
 }
+
+TEST_F (GlobalSettingsTest, HintsAreSharedByEveryInstanceThroughTheFile)
+{
+    auto first = makeProduct();
+    auto second = makeProduct();
+    EXPECT_TRUE (first->getStateManager().getHintsEnabled()) << "on until the user says otherwise";
+
+    ASSERT_TRUE (first->getStateManager().setHintsEnabled (false).wasOk());
+    EXPECT_FALSE (second->getStateManager().getHintsEnabled());
+    EXPECT_FALSE (makeProduct()->getStateManager().getHintsEnabled()) << "a new instance reads the file";
+
+    ASSERT_TRUE (second->getStateManager().setHintsEnabled (true).wasOk());
+    EXPECT_TRUE (first->getStateManager().getHintsEnabled());
+}
