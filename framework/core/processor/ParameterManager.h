@@ -140,6 +140,8 @@ public:
     gui::SelectionMaskOwner* findFrameworkEditor() const;
 
     juce::UndoManager* getUndoManager() const noexcept { return undoManager; }
+    /** The processor whose parameters the manager routes. */
+    VELQOAudioProcessorBase& getProcessor() const noexcept { return processor; }
     bool canUndo() const;
     bool canRedo() const;
 

@@ -206,9 +206,17 @@ void Slider::valueChanged()
         onValueChanged (static_cast<float> (getValue()));
 }
 
+void Slider::setValueToText (std::function<juce::String (double)> valueToText)
+{
+    ownValueText = true;
+    textFromValueFunction = std::move (valueToText);
+    setTextValueSuffix ({});
+    updateText();
+}
+
 void Slider::refreshTexts()
 {
-    if (const auto& label = parameter.getValueRangeRef().getLabel(); label.isNotEmpty())
+    if (const auto& label = parameter.getValueRangeRef().getLabel(); label.isNotEmpty() && ! ownValueText)
         setTextValueSuffix (utilities::stripHelpPrefix (label));
 
     if (title.has_value())

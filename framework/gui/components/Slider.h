@@ -78,6 +78,10 @@ public:
     /** No text box at all. */
     void hideTextBox();
 
+    /** Replaces the value text (of the normalised value) with the owner's
+        whole text, unit included, and shows it at once. */
+    void setValueToText (std::function<juce::String (double)> valueToText);
+
     /** The binding steps both constructors end with; run it again after
         replacing the text functions (it keeps functions already installed). */
     void initialise();
@@ -140,6 +144,7 @@ private:
     std::optional<juce::Rectangle<int>> knobArea;
     std::optional<juce::Rectangle<int>> labelArea;
     bool applyingStoredValue = false;
+    bool ownValueText = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Slider)
 };

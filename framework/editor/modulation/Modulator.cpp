@@ -1,0 +1,376 @@
+#include "editor/modulation/Modulator.h"
+
+#include "core/parameters/ValueTreeHelpers.h"
+#include "dsp/modulation/ModulationCurves.h"
+#include "dsp/modulation/ModulationState.h"
+#include "editor/modulation/CameraPanel.h"
+#include "editor/modulation/CustomLFOPanel.h"
+#include "editor/modulation/FollowerPanel.h"
+#include "editor/modulation/GeneratorPanel.h"
+#include "editor/modulation/LFOPanel.h"
+#include "editor/modulation/Macro2DPanel.h"
+#include "editor/modulation/MacroPanel.h"
+#include "editor/modulation/NearestSelectionMask.h"
+#include "editor/modulation/RandomPanel.h"
+#include "editor/selection/SelectionMask.h"
+#include "gui/skins/GUIScale.h"
+#include "gui/skins/SkinAccess.h"
+#include "gui/utilities/ComponentProperties.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velqo::gui::components
+{
+namespace
+{
+    ToggleButton::Style makeStyle (std::string_view on, std::string_view off, std::string_view onTint, std::string_view offTint)
+    {
+        ToggleButton::Style style (on, off);
+        style.onColourKey = std::string (onTint);
+        style.offColourKey = std::string (offTint);
+        return style;
+    }
+
+    const juce::String mapText ("#Map\nEnter mapping mode to select which parameters should be modulated at which depth. "
+                                "Hover over this to highlight currently mapped parameters.");
+
+} // namespace
+
+Modulator::Modulator (std::shared_ptr<dsp::modulation::ModulatorDSP> dsp, juce::ValueTree& tree, juce::ValueTree& globalSettings,
+                      juce::UndoManager& undo, int index)
+    : modulatorDSP (std::move (dsp)),
+      modulatorTree (tree),
+      undoManager (undo),
+      slotIndex (index),
+      background (std::nullopt, "box_secondary", true),
+      kindMenu (makeKindMenu (modulatorTree, &undoManager)),
+      amountBox (std::nullopt, "slider_attachment_box", false),
+      amountKnob (velqo::utilities::getChild (modulatorTree, "amount"), Slider::Style::knob, "knob_tertiary", undoManager, "Amount"),
+      skewControl (velqo::utilities::getChild (modulatorTree, "skewAmount"), "knob_tertiary", TransformSlider::Layout::curveAbove, "fg", "",
+                   undoManager),
+      onToggle (velqo::utilities::getChild (modulatorTree, "on"), &undoManager,
+                makeStyle ("power_on", "power_off", "icon_colour", "icon_colour_inactive"), "#On/Off"),
+      unipolarToggle (velqo::utilities::getChild (modulatorTree, "unipolar"), &undoManager,
+                      ToggleButton::Style ("unipolar_on", "unipolar_off"), "#Unipolar/BiPolar switch"),
+      holdToggle (velqo::utilities::getChild (modulatorTree, "holdModulator"), &undoManager,
+                  makeStyle ("sample_and_hold_no_border", "", "icon_colour", "icon_colour_inactive"), "#Sample & Hold"),
+      resetButton ("#Reset\nReturn to the default state", "reset"),
+      mapButton (mapText, "mapping_modulator"),
+      autoOn (velqo::utilities::getChild (modulatorTree, "autoOn"))
+{
+    panels = { std::make_shared<GeneratorPanel> (modulatorTree, undoManager),
+               std::make_shared<FollowerPanel> (modulatorTree, modulatorDSP, undoManager),
+               std::make_shared<MacroPanel> (modulatorTree, undoManager),
+               std::make_shared<CameraPanel> (modulatorTree, globalSettings, undoManager),
+               std::make_shared<LFOPanel> (modulatorTree, undoManager),
+               std::make_shared<CustomLFOPanel> (modulatorTree, undoManager),
+               std::make_shared<RandomPanel> (modulatorTree, undoManager),
+               std::make_shared<Macro2DPanel> (modulatorTree, undoManager) };
+
+    mapButton.onClick = [this] { mapClicked(); };
+    mapButton.setStyle ("icon_colour_highlight", "icon_colour_highlight");
+    mapButton.onMouseEnter = [this] (const juce::MouseEvent& event)
+    {
+        const auto position = event.getEventRelativeTo (&mapButton).getPosition();
+        if (findNearestSelectionMask (*this) != nullptr && mapButton.getLocalBounds().contains (position))
+            highlightMappedParameters();
+    };
+    mapButton.onMouseExit = [this] (const juce::MouseEvent& event)
+    {
+        const auto position = event.getEventRelativeTo (&mapButton).getPosition();
+        if (auto* mask = findNearestSelectionMask (*this); mask != nullptr && ! mapButton.getLocalBounds().contains (position))
+            mask->endHighlight();
+    };
+    kindMenu->onEnumChanged = [this] (Kind kind)
+    {
+        outputIndex = 0;
+        showKindPanel (kind);
+    };
+
+    // A stored kind the menu does not offer (Macro 2D) still opens its panel.
+    showKindPanel (modulatorDSP != nullptr ? modulatorDSP->getKind() : Kind::LFO);
+
+    kindMenu->setTooltip ("#Select Modulator\nChoose which type of modulator you want to use");
+    onToggle.onToggle = [this] (bool on)
+    {
+        if (onOnChanged)
+            onOnChanged (on);
+    };
+    onToggle.setColourKeys ("icon_colour", "icon_colour_inactive");
+    holdToggle.setColourKeys ("icon_colour", "icon_colour_inactive");
+    resetButton.onClick = [this] { reset(); };
+    resetButton.setColourKeys ("icon_colour", "icon_colour_inactive");
+
+    amountKnob.setTooltip ("#Modulation Amount\nScales the output of the modulator");
+    amountKnob.setTextBoxStyle (juce::Slider::TextBoxAbove, false, amountKnob.getTextBoxWidth(), 20);
+    parameterValueToText = amountKnob.textFromValueFunction;
+    amountKnob.textFromValueFunction = [this] (double value)
+    {
+        const auto skewed = skewAmount (value, skewControl.getValue());
+        return parameterValueToText ? parameterValueToText (skewed) : juce::String (skewed);
+    };
+    amountKnob.valueFromTextFunction = [this] (const juce::String& text)
+    {
+        return std::clamp (unskewAmount (text.getDoubleValue(), skewControl.getValue()), 0.0, 1.0);
+    };
+    amountKnob.updateText();
+
+    skewControl.setTooltip ("#Skews the amount so you get improved precision of low values (left) or high values (right)");
+    skewControl.curveFunction = [this] (float skew)
+    {
+        auto curve = makeSkewCurve (skew);
+        // The knob's text shows the skewed amount: follow the new skew.
+        amountKnob.updateText();
+        return curve;
+    };
+    skewControl.updateCurve();
+    unipolarToggle.setColourKeys ("icon_colour", "icon_colour");
+
+    addAndMakeVisible (background);
+    for (auto& panel : panels)
+        addChildComponent (*panel);
+    for (auto& panel : { mainPanel, secondPanel })
+        if (panel != nullptr)
+            panel->setVisible (true);
+
+    for (auto* child : std::initializer_list<juce::Component*> { &onToggle, &unipolarToggle, &holdToggle, &resetButton, &mapButton,
+                                                                 &amountBox, &amountKnob, &skewControl })
+        addAndMakeVisible (child);
+}
+
+Modulator::~Modulator()
+{
+    if (auto* mask = findNearestSelectionMask (*this); mask != nullptr && mask->getMode() != SelectionMask::Mode::idle)
+    {
+        // The mask's callbacks point into this view.
+        mask->endSelection();
+        mask->endHighlight();
+    }
+}
+
+double Modulator::skewAmount (double value, double skew) noexcept
+{
+    return static_cast<double> (dsp::modulation::applySkew (static_cast<float> (value), static_cast<float> (skew), false));
+}
+
+double Modulator::unskewAmount (double x, double skew) noexcept
+{
+    const auto magnitude = std::abs (x);
+    auto result = magnitude;
+
+    if (skew > 0.5)
+    {
+        const auto b = 1.0 + 78.0 * (skew - 0.5);
+        result = (std::pow (b, magnitude) - 1.0) / (b - 1.0);
+    }
+    else if (skew < 0.5)
+    {
+        const auto c = 40.0 - 78.0 * skew;
+        result = std::log (magnitude * (c - 1.0) + 1.0) / std::log (c);
+    }
+
+    return x < 0.0 ? -result : result;
+}
+
+velqo::utilities::Curve Modulator::makeSkewCurve (float skew)
+{
+    velqo::utilities::Curve curve;
+
+    for (auto x = 0.0f; x < 1.0f; x += 0.02f)
+        curve.push_back ({ x, dsp::modulation::applySkew (x, skew, false) });
+
+    curve.push_back ({ 1.0f, 1.0f });
+    return curve;
+}
+
+void Modulator::showKindPanel (Kind kind)
+{
+    const auto hideCurrent = [this]
+    {
+        for (auto& panel : { mainPanel, secondPanel })
+            if (panel != nullptr)
+                panel->setVisible (false);
+    };
+    const auto panelAt = [this] (PanelIndex index) { return panels[static_cast<size_t> (index)]; };
+
+    switch (kind)
+    {
+        case Kind::LFO:
+        case Kind::CustomLFO:
+        case Kind::Random:
+            hideCurrent();
+            mainPanel = panelAt (kind == Kind::LFO ? lfoPanel : kind == Kind::CustomLFO ? customLFOPanel : randomPanel);
+            secondPanel = panelAt (generatorPanel);
+            secondPanel->holdKindSelector (kindMenu);
+            mainPanel->setVisible (true);
+            secondPanel->setVisible (true);
+            break;
+
+        case Kind::Macro:
+        case Kind::Camera:
+        case Kind::Macro2D:
+        {
+            auto panel = panelAt (kind == Kind::Macro ? macroPanel : kind == Kind::Camera ? cameraPanel : macro2DPanel);
+            panel->holdKindSelector (kindMenu);
+            hideCurrent();
+            mainPanel = panel;
+            secondPanel = nullptr;
+            mainPanel->setVisible (true);
+            break;
+        }
+
+        case Kind::AmpFollower:
+        case Kind::PitchFollower:
+        case Kind::SpectralBrightness:
+        case Kind::SpectralCentroid:
+        case Kind::SpectralFlatness:
+        case Kind::SpectralFlux:
+        case Kind::ZeroCrossing:
+            hideCurrent();
+            secondPanel = panelAt (followerPanel);
+            mainPanel = nullptr;
+            secondPanel->holdKindSelector (kindMenu);
+            secondPanel->setVisible (true);
+            break;
+
+        default:
+            return;
+    }
+
+    resized();
+
+    if (onKindChanged)
+        onKindChanged (kind);
+}
+
+bool Modulator::isMapped (const juce::Component& widget) const
+{
+    const auto id = velqo::gui::utilities::getParameterProperty (widget);
+    return id.has_value() && modulatorDSP->getRoute (*id, outputIndex).on;
+}
+
+float Modulator::getDepth (const juce::Component& widget) const
+{
+    const auto id = velqo::gui::utilities::getParameterProperty (widget);
+    return id.has_value() ? modulatorDSP->getRoute (*id, outputIndex).depth : 0.5f;
+}
+
+void Modulator::setRoute (juce::Component* widget, bool on, float depth)
+{
+    if (widget == nullptr)
+        return;
+
+    if (const auto id = velqo::gui::utilities::getParameterProperty (*widget))
+        modulatorDSP->setRoute (*id, on, depth, outputIndex);
+}
+
+void Modulator::mapClicked()
+{
+    auto* mask = findNearestSelectionMask (*this);
+
+    if (mask != nullptr && mask->getMode() == SelectionMask::Mode::selection && outputIndex < modulatorDSP->getNumOutputs() - 1)
+    {
+        ++outputIndex;
+        setMappingMode (true);
+        return;
+    }
+
+    outputIndex = 0;
+    setMappingMode (false);
+}
+
+void Modulator::setMappingMode (bool next)
+{
+    auto* mask = findNearestSelectionMask (*this);
+
+    if (mask == nullptr)
+        return;
+
+    if (! next && mask->getMode() == SelectionMask::Mode::selection)
+    {
+        mask->endSelection();
+        return;
+    }
+
+    undoManager.beginNewTransaction();
+    mask->beginSelection ([] (const juce::Component& c) { return velqo::gui::utilities::isModulatable (c); },
+                          [this] (const juce::Component& c) { return isMapped (c); },
+                          [this] (const juce::Component& c) { return getDepth (c); },
+                          [this] (juce::Component* c, bool on, float depth) { setRoute (c, on, depth); },
+                          mapButton, getParentComponent());
+}
+
+void Modulator::highlightMappedParameters()
+{
+    auto* mask = findNearestSelectionMask (*this);
+
+    if (mask == nullptr || mask->getMode() != SelectionMask::Mode::idle)
+        return;
+
+    mask->beginHighlight ([] (const juce::Component& c) { return velqo::gui::utilities::isModulatable (c); },
+                          [this] (const juce::Component& c) { return isMapped (c); },
+                          [this] (const juce::Component& c) { return getDepth (c); });
+}
+
+void Modulator::reset()
+{
+    undoManager.beginNewTransaction();
+    outputIndex = 0;
+    dsp::modulation::createModulatorState (slotIndex, modulatorTree, &undoManager);
+    modulatorDSP->reset();
+    kindMenu->setSelectedId (1, juce::sendNotificationSync);
+}
+
+void Modulator::applyAutoOn()
+{
+    if (! onToggle.getToggleState() && autoOn.getValue())
+    {
+        onToggle.setToggleState (true, false);
+        autoOn.setValue (false);
+    }
+}
+
+void Modulator::resized()
+{
+    const auto s = getGUIScale();
+    const auto pad = static_cast<int> (4.0f * s);
+    const auto icon = static_cast<int> (24.0f * s);
+
+    background.setBounds (getLocalBounds());
+
+    const auto inner = getLocalBounds().reduced (pad);
+    const auto innerWidth = std::max (0, inner.getWidth());
+    const auto innerHeight = std::max (0, inner.getHeight());
+    const auto columnWidth = std::min (innerWidth, icon);
+
+    auto column = juce::Rectangle<int> (pad, pad, columnWidth, innerHeight);
+    auto top = column;
+    mapButton.setBounds (top.removeFromTop (std::min (innerHeight, icon)));
+    top.removeFromTop (pad);
+    unipolarToggle.setBounds (top.removeFromTop (icon));
+
+    auto bottom = column;
+    onToggle.setBounds (bottom.removeFromBottom (icon));
+    resetButton.setBounds (bottom.removeFromBottom (icon));
+    holdToggle.setBounds (bottom.removeFromBottom (icon));
+
+    const auto rest = std::max (0, innerWidth - columnWidth);
+    const auto panelX = columnWidth + pad + std::min (rest, pad);
+    const auto panelArea = juce::Rectangle<int> (panelX, pad, std::min (rest, static_cast<int> (450.0f * s)), innerHeight);
+
+    for (const auto index : { macroPanel, macro2DPanel, cameraPanel, followerPanel })
+        panels[static_cast<size_t> (index)]->setBounds (panelArea);
+
+    auto generatorArea = panelArea;
+    panels[generatorPanel]->setBounds (generatorArea.removeFromLeft (std::min (panelArea.getWidth(), static_cast<int> (300.0f * s))));
+    for (const auto index : { lfoPanel, customLFOPanel, randomPanel })
+        panels[static_cast<size_t> (index)]->setBounds (generatorArea);
+
+    amountKnob.setBounds (scaleBounds (getSkinBounds ("modulation_amount_slider"), s));
+    skewControl.setBounds (scaleBounds (getSkinBounds ("modulation_skew_amount_slider"), s));
+    amountBox.setBounds (scaleBounds (getSkinBounds ("modulation_skew_amount_box"), s));
+
+    kindMenu->resized();
+}
+} // namespace velqo::gui::components
