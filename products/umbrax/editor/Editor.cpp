@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 
 #include "core/state/Identifiers.h"
+#include "core/state/StateTree.h"
 #include "editor/VELQOAudioProcessorEditor.h"
 #include "gui/skins/GUIScale.h"
 #include "gui/skins/SkinAccess.h"
@@ -68,9 +69,13 @@ Editor::Editor (bool isCollapsible, VELQOAudioProcessor& processorToUse)
       background ("background", std::nullopt, juce::RectanglePlacement (juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop)),
       engine (processorToUse.getMidiOutputManager())
 {
+    const auto liveState = processor.getAudioParameterValueTree().getState();
+    modulationBoard = std::make_unique<gui::components::ModulationBoard> (
+        processor.getParameterManager(), liveState.getChildWithName (velqo::modulationBoard),
+        utilities::getGlobalSettings (processor.getStateTree()), collapsible, undoManager);
+
     addAndMakeVisible (background);
 
-    const auto liveState = processor.getAudioParameterValueTree().getState();
     midiDevices = liveState.getChildWithName (velqo::midiDevices);
     controllerLabels = liveState.getChildWithName (velqo::controllerLabels);
 
@@ -82,6 +87,9 @@ Editor::Editor (bool isCollapsible, VELQOAudioProcessor& processorToUse)
 
     for (int pad = 0; pad < numPads; ++pad)
         createPad (pad);
+
+    // Last, so that it lies above the controls.
+    addAndMakeVisible (*modulationBoard);
 
     if (processor.getStateManager().getHintsEnabled())
     {
@@ -337,6 +345,9 @@ void Editor::resized()
 
     for (int pad = 0; pad < numPads; ++pad)
         pads[static_cast<size_t> (pad)]->setBounds (gui::scaleBounds (gui::getSkinBounds (getLayoutKey (numSingleControls + 2 * pad)), s));
+
+    const auto boardKey = collapsible && ! modulationBoard->isShown() ? "modulation_board_closed" : "modulation_board_open";
+    modulationBoard->setBounds (gui::scaleBounds (gui::getSkinBounds (boardKey), s));
 
     background.setBounds (getLocalBounds());
     background.sourceArea = gui::getSkinBounds ("plugin_background");

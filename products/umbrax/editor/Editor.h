@@ -3,6 +3,7 @@
 #include "editor/ChannelControl.h"
 #include "editor/DualChannelControl.h"
 
+#include "editor/modulation/ModulationBoard.h"
 #include "gui/components/Image.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -70,6 +71,7 @@ public:
     /** The block that holds a channel. */
     gui::components::CommonChannelControl& getControlHolding (ChannelControlID controlId);
     gui::components::Image& getBackground() noexcept { return background; }
+    gui::components::ModulationBoard& getModulationBoard() noexcept { return *modulationBoard; }
 
 private:
     juce::Component* createChannelControl (ChannelControlID controlId, gui::components::Slider::Style style, std::string_view filmstripKey, bool wide);
@@ -84,6 +86,7 @@ private:
     VELQOAudioProcessor& processor;
     juce::UndoManager& undoManager;
     gui::components::Image background;
+    std::unique_ptr<gui::components::ModulationBoard> modulationBoard;
     velqo::utilities::MidiOutputManager& engine;
     juce::ValueTree midiDevices;
     juce::ValueTree controllerLabels;

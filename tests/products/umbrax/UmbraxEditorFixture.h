@@ -84,6 +84,8 @@ protected:
     {
         processor->getStateManager().setHintsEnabled (false);
         processor->prepareToPlay (48000.0, 480);
+        // What the new instance posted (its undo history cleared) runs before any user action.
+        pumpMessages (5);
     }
 
     ~UmbraxEditorFixture() override
@@ -101,6 +103,7 @@ protected:
         content = findDescendant<Editor> (*editor);
         if (content == nullptr)
             throw std::runtime_error ("no content");
+        pumpMessages (5);
         return *content;
     }
 
