@@ -134,6 +134,8 @@ void DualChannelControl::initialiseAxis (Axis& axis, Axis& other)
 
     axis.deviceToAll.onClick = [this, &axis, &other]
     {
+        // The pad's other channel and all the rest are one undo step.
+        undoManager.beginNewTransaction();
         const auto deviceId = axis.identifier.getValue().toString();
         const auto shouldSend = static_cast<bool> (axis.sendToHost.getValue());
         setIdentifierAndSendToHost (other.identifier, other.sendToHost, deviceId, shouldSend);
