@@ -3,6 +3,8 @@
 #include "gui/skins/SkinImages.h"
 #include "gui/skins/SkinState.h"
 
+#include <cstring>
+
 namespace velqo::gui
 {
 namespace
@@ -24,6 +26,11 @@ namespace
             return *id;
 
         return findResourceIndex ("broken_png").value_or (getNoResource());
+    }
+
+    bool isPng (const ResourceData& bytes) noexcept
+    {
+        return bytes.size > 8 && std::memcmp (bytes.data, "\x89PNG\r\n\x1a\n", 8) == 0;
     }
 
     /** The picture of a resource; broken_png's when it does not decode. */
@@ -217,8 +224,23 @@ std::unique_ptr<juce::Drawable> getSkinDrawable (std::string_view key, std::opti
     const SkinLock lock (state.mutex);
 
     const auto bytes = getSkinResource (getImageOrBroken (detail::getCurrentSkin (state), key));
+    const auto tinted = colourKey.has_value() && ! colourKey->empty();
 
-    if (colourKey.has_value() && ! colourKey->empty())
+    // PNG pictures come from the cache, decoded and tinted once per skin:
+    // an editor builds hundreds of these each time it opens.
+    if (isPng (bytes))
+    {
+        auto picture = tinted ? getSkinImage (key, colourKey) : getSkinImage (key);
+        if (! picture.isValid())
+            return nullptr;
+
+        auto drawable = std::make_unique<juce::DrawableImage>();
+        drawable->setImage (picture);
+        drawable->setOpacity (1.0f);
+        return drawable;
+    }
+
+    if (tinted)
         return makeTintedDrawable (bytes, getSkinColour (*colourKey));
 
     return makeDrawable (bytes);
