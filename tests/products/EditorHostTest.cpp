@@ -8,9 +8,12 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <iostream>
+#include <map>
 #include <numeric>
+#include <thread>
 
 namespace velqo::test
 {
@@ -20,6 +23,28 @@ namespace
 juce::Rectangle<int> baseSizeOf (const HostedProduct& product)
 {
     return juce::String (product.name) == "Umbrax" ? juce::Rectangle<int> (980, 528) : juce::Rectangle<int> (800, 332);
+}
+
+/** Where the scripted pointer drives one knob and one switch of a product's
+    editor at Standard size: centres in the editor's pixels (the content sits
+    below the 32 pixel header) and the host parameters' names. A product adds
+    its row once its content places the controls. */
+struct PointerPlan
+{
+    juce::Point<int> knob;
+    const char* knobParameter;
+    juce::Point<int> toggle;
+    const char* toggleParameter;
+};
+
+const std::map<juce::String, PointerPlan>& pointerPlans()
+{
+    static const std::map<juce::String, PointerPlan> plans {
+        // "input_level" (12, 158) with its "level_slider" area (20, 24, 44, 44);
+        // "equal_loudness" (480, 194, 22, 22).
+        { "Tarnelo", { { 54, 236 }, "Input Level", { 491, 237 }, "Equal Loudness" } },
+    };
+    return plans;
 }
 
 /** A host's plug-in window: the hosted editor on the desktop. As a host
@@ -44,10 +69,88 @@ public:
     }
 
     juce::AudioProcessorEditor& getEditor() const { return *editor; }
+    juce::Point<int> getScreenPosition() const { return window.getScreenPosition(); }
 
 private:
     juce::Component window;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+/** Records what the host hears of one parameter: its gestures, and whether
+    every change of its value came between a begin and an end. */
+struct HostGestureListener : juce::AudioProcessorParameter::Listener
+{
+    explicit HostGestureListener (juce::AudioProcessorParameter& watched) : parameter (watched) { parameter.addListener (this); }
+    ~HostGestureListener() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float) override { ++(inGesture ? changesInGesture : changesOutside); }
+    void parameterGestureChanged (int, bool starting) override
+    {
+        ++(starting ? begins : ends);
+        inGesture = starting;
+    }
+
+    juce::AudioProcessorParameter& parameter;
+    std::atomic<bool> inGesture { false };
+    std::atomic<int> begins { 0 }, ends { 0 }, changesInGesture { 0 }, changesOutside { 0 };
+};
+
+juce::AudioProcessorParameter* findParameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+    return nullptr;
+}
+
+/** Runs xdotool on the virtual display while the message loop keeps running,
+    so that the plug-in's window receives the events. */
+bool runPointerScript (const juce::String& arguments)
+{
+    juce::ChildProcess xdotool;
+    if (! xdotool.start ("xdotool " + arguments))
+        return false;
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (xdotool.isRunning() && juce::Time::getMillisecondCounter() < end)
+        settleMessages (5);
+    settleMessages (100);
+    return ! xdotool.isRunning() && xdotool.getExitCode() == 0;
+}
+
+/** Blocks on another thread, as a host's audio thread does, until stopped. */
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioPluginInstance& pluginToRun) : plugin (pluginToRun)
+    {
+        thread = std::thread ([this]
+        {
+            juce::AudioBuffer<float> buffer (std::max (2, plugin.getTotalNumInputChannels()), 512);
+            juce::MidiBuffer midi;
+            while (! stop.load())
+            {
+                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        buffer.setSample (channel, i, 0.1f * std::sin (0.05f * static_cast<float> (i + blocks * 512)));
+                plugin.processBlock (buffer, midi);
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+    }
+
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    std::atomic<int> blocks { 0 };
+
+private:
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> stop { false };
+    std::thread thread;
 };
 
 /** The instance's chunk with its own GUI size (and skin, when given). */
@@ -209,7 +312,8 @@ TEST_P (EditorHostTest, OpensQuicklyAndSurvivesManyCycles)
         const auto mean = std::accumulate (later.begin(), later.end(), 0.0) / static_cast<double> (later.size());
         std::cout << GetParam().name << ", OpenGL " << (openGL ? "on" : "off") << ": first open " << milliseconds.front()
                   << " ms, later ones " << median << " ms (median), " << mean << " ms (mean)\n";
-        EXPECT_LT (median, 60.0);
+        // With the product's content built, laid out and painted.
+        EXPECT_LT (median, 150.0);
     }
 }
 
@@ -249,7 +353,100 @@ TEST_P (EditorHostTest, IdleEditorTakesLittleOfOneCore)
         const auto withEditor = idleShare (2000);
         std::cout << GetParam().name << ": idle at Standard size, OpenGL " << (openGL ? "on" : "off") << ": the process takes "
                   << withEditor * 100.0 << " % of one core with the editor open, " << withoutEditor * 100.0 << " % without\n";
-        EXPECT_LT (withEditor - withoutEditor, openGL ? 0.9 : 0.10);
+        // A frame of the whole editor may take 6 ms at Standard size, 18 % of
+        // one core at 30 frames per second; Mesa's software OpenGL here about
+        // one core more.
+        EXPECT_LT (withEditor - withoutEditor, openGL ? 1.5 : 0.18);
+    }
+}
+
+TEST_P (EditorHostTest, OpensAndClosesTwentyTimesWhileAudioRuns)
+{
+    for (const auto openGL : { false, true })
+    {
+        SCOPED_TRACE (openGL ? "OpenGL on" : "OpenGL off");
+        reloadWithOpenGL (openGL);
+        ASSERT_NE (plugin, nullptr);
+        AudioThread audio (*plugin);
+        for (int cycle = 0; cycle < 20; ++cycle)
+        {
+            HostWindow window (open());
+            settleMessages (cycle % 5 == 0 ? 40 : 5);
+        }
+        settleMessages (20);
+        EXPECT_GT (audio.blocks.load(), 0);
+    }
+}
+
+TEST_P (EditorHostTest, EveryParameterChangedByTheHostWhileOpenAndAudioRuns)
+{
+    HostWindow window (open());
+    AudioThread audio (*plugin);
+    settleMessages (50);
+    juce::Random random (23);
+    for (int round = 0; round < 3; ++round)
+    {
+        for (auto* parameter : plugin->getParameters())
+            parameter->setValueNotifyingHost (random.nextFloat());
+        settleMessages (40);
+    }
+}
+
+TEST_P (EditorHostTest, EditorAndProcessorDestroyedAtOnce)
+{
+    for (int round = 0; round < 5; ++round)
+    {
+        auto editor = open();
+        ASSERT_NE (editor, nullptr);
+        auto window = std::make_unique<HostWindow> (std::move (editor));
+        settleMessages (round % 2 == 0 ? 30 : 0);
+        window.reset();
+        plugin->releaseResources();
+        plugin.reset();
+        plugin = loadVst3 (GetParam().getBundle());
+        ASSERT_NE (plugin, nullptr);
+        prepareAndSettle (*plugin, 48000.0, 512);
+    }
+}
+
+TEST_P (EditorHostTest, APointerDragsAKnobAndClicksASwitchEachInOneGesture)
+{
+    const auto found = pointerPlans().find (GetParam().name);
+    if (found == pointerPlans().end())
+        GTEST_SKIP() << "no pointer plan for " << GetParam().name;
+    const auto& plan = found->second;
+
+    storeEditorSettings (*plugin, 1.0);
+    HostWindow window (open());
+    settleMessages (300);
+    const auto origin = window.getScreenPosition();
+
+    struct Step
+    {
+        const char* parameterName;
+        juce::Point<int> at;
+        bool drag;
+    };
+    for (const auto& [name, at, drag] : { Step { plan.knobParameter, plan.knob, true }, Step { plan.toggleParameter, plan.toggle, false } })
+    {
+        SCOPED_TRACE (name);
+        auto* parameter = findParameterNamed (*plugin, name);
+        ASSERT_NE (parameter, nullptr);
+        const auto before = parameter->getValue();
+        HostGestureListener listener (*parameter);
+        const auto x = origin.x + at.x, y = origin.y + at.y;
+        const auto script = drag ? juce::String::formatted ("mousemove --sync %d %d sleep 0.1 mousedown 1 sleep 0.1 mousemove --sync %d %d "
+                                                             "sleep 0.1 mousemove --sync %d %d sleep 0.1 mouseup 1",
+                                                             x, y, x, y - 20, x, y - 40)
+                                 : juce::String::formatted ("mousemove --sync %d %d sleep 0.1 click 1", x, y);
+        ASSERT_TRUE (runPointerScript (script));
+        settleMessages (100);
+
+        EXPECT_NE (parameter->getValue(), before);
+        EXPECT_EQ (listener.begins.load(), 1);
+        EXPECT_EQ (listener.ends.load(), 1);
+        EXPECT_GT (listener.changesInGesture.load(), 0);
+        EXPECT_EQ (listener.changesOutside.load(), 0);
     }
 }
 

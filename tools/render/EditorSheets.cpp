@@ -1,6 +1,7 @@
 #include "EditorSheets.h"
 
 #include "editor/VELQOAudioProcessorEditor.h"
+#include "editor/modulation/ModulationBoard.h"
 #include "gui/skins/SkinAccess.h"
 
 #include <functional>
@@ -47,6 +48,17 @@ namespace
             y += row.height;
         }
         return { origin.x, origin.y, width, height };
+    }
+
+    /** The content's modulation board, when it has one. */
+    gui::components::ModulationBoard* findBoard (juce::Component& component)
+    {
+        if (auto* board = dynamic_cast<gui::components::ModulationBoard*> (&component))
+            return board;
+        for (auto* child : component.getChildren())
+            if (auto* board = findBoard (*child))
+                return board;
+        return nullptr;
     }
 
     class EditorSheet final : public Sheet
@@ -108,6 +120,15 @@ Sheets makeEditorSheets (std::shared_ptr<juce::AudioProcessor> processor)
     { sheets.push_back (std::make_unique<EditorSheet> (processor, name, std::move (prepare), std::move (overlay))); };
 
     add ("editor", {});
+    // Opened as the user opens it (stored), and closed again once drawn, so
+    // that the next sheets of the processor open closed.
+    add ("editor-board-open", [] (VELQOAudioProcessorEditor& e) {
+        if (auto* board = findBoard (e))
+            board->setShown (true, true);
+    }, [] (juce::Graphics&, VELQOAudioProcessorEditor& e) {
+        if (auto* board = findBoard (e))
+            board->setShown (false, true);
+    });
     add ("editor-oesterreichisch", [] (VELQOAudioProcessorEditor& e) {
         e.setLanguage (gui::Language::Oesterreichisch, false);
         e.setTooltipsEnabled (true, false);

@@ -8,8 +8,8 @@
 
 namespace velqo::tools::render
 {
-/** The product's whole editor as the host shows it, empty content included:
-    plain, in Oesterreichisch with help mode on, with the help bubble, the
+/** The product's whole editor as the host shows it, content included:
+    plain, with the modulation board open, in Oesterreichisch with help mode on, with the help bubble, the
     modal message, the choice dialog, the settings menu or the preset menu
     open, and the selection mask picking randomisable parameters. Each sheet
     opens an editor on one processor of the product at the sheet's skin and

@@ -37,7 +37,7 @@ ImageButton::Picture ImageButton::loadPicture (const std::string& key, const std
     // An empty tint key would paint the picture black; no tint means untinted.
     const auto tinted = tint.has_value() && ! tint->empty();
     Picture picture;
-    picture.drawable = getSkinDrawable (key, tinted ? std::optional<std::string_view> (*tint) : std::nullopt);
+    picture.drawable = getCachedSkinDrawable (key, tinted ? std::optional<std::string_view> (*tint) : std::nullopt);
     picture.cacheKey = key + ":" + (tinted ? *tint : std::string());
     return picture;
 }

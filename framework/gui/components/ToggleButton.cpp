@@ -172,8 +172,8 @@ void ToggleButton::readBackgroundColours()
 
 void ToggleButton::updateImages()
 {
-    onDrawable = getSkinDrawable (style.onImageKey, tintOf (style.onColourKey));
-    offDrawable = getSkinDrawable (style.offImageKey.empty() ? style.onImageKey : style.offImageKey, tintOf (style.offColourKey));
+    onDrawable = getCachedSkinDrawable (style.onImageKey, tintOf (style.onColourKey));
+    offDrawable = getCachedSkinDrawable (style.offImageKey.empty() ? style.onImageKey : style.offImageKey, tintOf (style.offColourKey));
 }
 
 void ToggleButton::showCurrentImage()

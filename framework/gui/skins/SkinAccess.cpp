@@ -28,11 +28,6 @@ namespace
         return findResourceIndex ("broken_png").value_or (getNoResource());
     }
 
-    bool isPng (const ResourceData& bytes) noexcept
-    {
-        return bytes.size > 8 && std::memcmp (bytes.data, "\x89PNG\r\n\x1a\n", 8) == 0;
-    }
-
     /** The picture of a resource; broken_png's when it does not decode. */
     juce::Image decodeOrBroken (ResourceId id)
     {
@@ -224,26 +219,26 @@ std::unique_ptr<juce::Drawable> getSkinDrawable (std::string_view key, std::opti
     const SkinLock lock (state.mutex);
 
     const auto bytes = getSkinResource (getImageOrBroken (detail::getCurrentSkin (state), key));
-    const auto tinted = colourKey.has_value() && ! colourKey->empty();
-
-    // PNG pictures come from the cache, decoded and tinted once per skin:
-    // an editor builds hundreds of these each time it opens.
-    if (isPng (bytes))
-    {
-        auto picture = tinted ? getSkinImage (key, colourKey) : getSkinImage (key);
-        if (! picture.isValid())
-            return nullptr;
-
-        auto drawable = std::make_unique<juce::DrawableImage>();
-        drawable->setImage (picture);
-        drawable->setOpacity (1.0f);
-        return drawable;
-    }
-
-    if (tinted)
+    if (colourKey.has_value() && ! colourKey->empty())
         return makeTintedDrawable (bytes, getSkinColour (*colourKey));
 
     return makeDrawable (bytes);
+}
+
+std::unique_ptr<juce::Drawable> getCachedSkinDrawable (std::string_view key, std::optional<std::string_view> colourKey)
+{
+    auto& state = detail::getSkinState();
+    const SkinLock lock (state.mutex);
+
+    const auto bytes = getSkinResource (getImageOrBroken (detail::getCurrentSkin (state), key));
+    static constexpr unsigned char pngSignature[] { 0x89, 'P', 'N', 'G' };
+
+    if (bytes.size < sizeof (pngSignature) || std::memcmp (bytes.data, pngSignature, sizeof (pngSignature)) != 0)
+        return getSkinDrawable (key, colourKey);
+
+    auto drawable = std::make_unique<juce::DrawableImage>();
+    drawable->setImage (getSkinImage (key, colourKey.has_value() && ! colourKey->empty() ? colourKey : std::nullopt));
+    return drawable;
 }
 
 std::optional<std::unique_ptr<juce::Drawable>> getOptionalSkinDrawable (std::optional<std::string_view> key,

@@ -127,6 +127,12 @@ juce::Image getFilmstripFrame (int frame, const juce::Image& strip, std::string_
     the bytes, so SVG text gives a vector drawable. Not cached. */
 std::unique_ptr<juce::Drawable> getSkinDrawable (std::string_view key, std::optional<std::string_view> colourKey = std::nullopt);
 
+/** As getSkinDrawable, a new drawable each call, but a picture's pixels come
+    from the skin's cache, decoded and tinted once per skin: for widgets that
+    an editor builds by the hundred each time it opens. SVG text is read
+    anew, as getSkinDrawable does. */
+std::unique_ptr<juce::Drawable> getCachedSkinDrawable (std::string_view key, std::optional<std::string_view> colourKey = std::nullopt);
+
 /** Nothing when the key is absent or empty, else getSkinDrawable. */
 std::optional<std::unique_ptr<juce::Drawable>> getOptionalSkinDrawable (std::optional<std::string_view> key,
                                                                          std::optional<std::string_view> colourKey = std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 
+#include "core/state/Identifiers.h"
 #include "gui/skins/SkinAccess.h"
 #include "gui/utilities/ComponentProperties.h"
 
@@ -62,6 +63,10 @@ Editor::Editor (bool isCollapsible, juce::ValueTree& curveBoardTree, juce::Value
         std::pair { find ("CurveBoard_Position_X"), find ("CurveBoard_Position_Y") }, std::move (curveEdited),
         std::move (fetchCurveDisplay), std::move (fetchSpreadDisplay), [] { return false; }, gui::components::CurveBoard::Mapping {},
         gui::components::CurveBoard::Mapping {});
+
+    modulationBoard = std::make_unique<gui::components::ModulationBoard> (
+        processor.getParameterManager(), tree.getState().getChildWithName (velqo::modulationBoard),
+        processor.getStateTree().getChildWithName (velqo::globalSettings), collapsible, processor.getUndoManager());
 
     algorithm = std::make_unique<gui::components::TripleChoice> (*find ("Algorithm"), "algorithm_percussive", "algorithm_mixed",
                                                                   "algorithm_tonal", undoManager);
@@ -163,6 +168,8 @@ Editor::Editor (bool isCollapsible, juce::ValueTree& curveBoardTree, juce::Value
     addAndMakeVisible (*fxAmount);
     addAndMakeVisible (*lowShelf);
     addAndMakeVisible (*highShelf);
+    // Last, so that it lies over everything while it is open.
+    addAndMakeVisible (*modulationBoard);
 
     gridSwitches->start();
 }
@@ -234,5 +241,7 @@ void Editor::resized()
     highShelfIcon.setBounds (skinRectangle ("hi_shelf_icon"));
     fxAmount->setBounds (skinRectangle ("fx_amount"));
     products::placeLevelKnob (*outputLevel, "output_level");
+    modulationBoard->setBounds (
+        skinRectangle (collapsible && ! modulationBoard->isShown() ? "modulation_board_closed" : "modulation_board_open"));
 }
 } // namespace velqo

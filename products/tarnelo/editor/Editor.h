@@ -5,6 +5,7 @@
 
 #include "common/editor/CurveBoardContent.h"
 #include "editor/curves/CurveBoard.h"
+#include "editor/modulation/ModulationBoard.h"
 #include "gui/components/Image.h"
 #include "gui/components/ThumbSlider.h"
 #include "gui/components/TripleChoice.h"
@@ -56,6 +57,7 @@ public:
     static juce::String formatFrequencyOffset (float hertz);
 
     gui::components::CurveBoard& getCurveBoard() noexcept { return *curveBoard; }
+    gui::components::ModulationBoard& getModulationBoard() noexcept { return *modulationBoard; }
     products::CurveGridSwitches& getGridSwitches() noexcept { return *gridSwitches; }
     products::CurveModifiers& getModifiers() noexcept { return *modifiers; }
     gui::components::FourRadio& getPitchRange() noexcept { return *pitchRange; }
@@ -74,6 +76,7 @@ private:
     utilities::AudioParameterValueTree* parameters;
     gui::components::Image background { "background", std::nullopt, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop };
     std::unique_ptr<gui::components::CurveBoard> curveBoard;
+    std::unique_ptr<gui::components::ModulationBoard> modulationBoard;
     std::unique_ptr<gui::components::TripleChoice> algorithm;
     std::unique_ptr<gui::components::Slider> inputLevel;
     std::unique_ptr<products::CurveModifiers> modifiers;

@@ -162,6 +162,19 @@ TEST_F (SliderTest, ALanguageChangeRetranslatesOnTheNextLookAndFeelChange)
     EXPECT_EQ (knob.getTranslatedTextAtMinimum(), "Unknown key");
 }
 
+TEST_F (SliderTest, TheOwnersValueTextReplacesTheUnitAndOutlivesALookAndFeelChange)
+{
+    juce::UndoManager undoManager;
+    Slider knob (makeLevelElement (0.25, "#Undo"), Slider::Style::knob, "knob_primary", undoManager);
+    ASSERT_TRUE (knob.getTextFromValue (0.5).endsWith ("Undo"));
+
+    knob.setValueToText ([] (double value) { return "v" + juce::String (value, 2); });
+    EXPECT_EQ (knob.getTextFromValue (0.5), "v0.50");
+    knob.sendLookAndFeelChange();
+    EXPECT_EQ (knob.getTextFromValue (0.5), "v0.50");
+    EXPECT_EQ (knob.getTextFromValue (knob.getValue()), "v0.25");
+}
+
 TEST_F (SliderTest, AnIdNoStateHoldsLeavesTheKnobUnattached)
 {
     auto& gain = parameters.get ("gain");

@@ -224,6 +224,30 @@ TEST_F (SkinAccess, DrawablesAreMadeAnewAndTintedOnlyWithAColourKey)
     EXPECT_EQ (getSkinCacheSizes().cachedImages, 0u) << "drawables are not cached";
 }
 
+TEST_F (SkinAccess, CachedDrawablesAreNewEachTimeOverPixelsDecodedOnce)
+{
+    fixture::set ("skins_json", R"({"import": "common_json", "defaultSkin": "Default",
+        "Default": {"public": true, "parents": ["CommonBase"], "images": {"vector": "vector.svg"}}})");
+    loadValidSkins();
+
+    const auto first = getCachedSkinDrawable ("bell", "icon_colour");
+    const auto second = getCachedSkinDrawable ("bell", "icon_colour");
+    const auto* a = dynamic_cast<juce::DrawableImage*> (first.get());
+    const auto* b = dynamic_cast<juce::DrawableImage*> (second.get());
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+    EXPECT_NE (a, b);
+    EXPECT_EQ (a->getImage(), b->getImage()) << "one decoded, tinted picture";
+    EXPECT_EQ (a->getImage(), getSkinImage ("bell", "icon_colour"));
+    EXPECT_GE (pixel (a->getImage()).getGreen(), 0xFC);
+    const auto untinted = getCachedSkinDrawable ("bell", "");
+    ASSERT_NE (dynamic_cast<juce::DrawableImage*> (untinted.get()), nullptr);
+    EXPECT_EQ (dynamic_cast<juce::DrawableImage*> (untinted.get())->getImage(), getSkinImage ("bell"))
+        << "an empty tint key leaves the picture untinted";
+    EXPECT_NE (getCachedSkinDrawable ("vector"), nullptr);
+    EXPECT_EQ (dynamic_cast<juce::DrawableImage*> (getCachedSkinDrawable ("vector").get()), nullptr) << "SVG stays a vector drawable";
+}
+
 TEST_F (SkinAccess, AnImageRequestWithoutACacheForTheCurrentSkinDoesNotFail)
 {
     fixture::set ("skins_json", R"({"Default": {"public": true}})");

@@ -5,6 +5,7 @@
 // product runs over its own table of controls.
 
 #include "core/processor/VELQOAudioProcessorBase.h"
+#include "core/state/Identifiers.h"
 #include "editor/VELQOAudioProcessorEditor.h"
 #include "gui/components/Slider.h"
 #include "gui/components/ThumbSlider.h"
@@ -40,6 +41,19 @@ inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 1
         deliverEditorMessages (2);
     }
     return true;
+}
+
+/** Visible, and so are its parents below the root (which a host shows). */
+inline bool isVisibleWithin (const juce::Component& component, const juce::Component& root)
+{
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+    {
+        if (c == &root)
+            return true;
+        if (! c->isVisible())
+            return false;
+    }
+    return false;
 }
 
 /** The first component of that class in the tree (the root included), depth first. */
@@ -135,7 +149,7 @@ struct GestureRecorder : juce::AudioProcessorParameter::Listener
 /** How a user drives a control. */
 enum class Drive
 {
-    drag,    ///< a knob or slider: pressed, dragged 40 pixels up (right for a horizontal slider), released
+    drag,    ///< a knob or slider: pressed, dragged 40 pixels up (right for a horizontal slider; the other way from the upper half), released
     click    ///< a switch or choice: one click on the first switch that takes it
 };
 
@@ -144,6 +158,7 @@ struct BindingRow
 {
     const char* parameterId;
     Drive drive;
+    int button = 0;   ///< for a click: which of the buttons the mouse can reach
 };
 
 inline void PrintTo (const BindingRow& row, std::ostream* out) { *out << row.parameterId; }
@@ -153,7 +168,8 @@ inline void dragSlider (juce::Slider& slider)
 {
     const auto centre = slider.getLocalBounds().getCentre().toFloat();
     const auto horizontal = slider.getSliderStyle() == juce::Slider::LinearHorizontal || slider.getSliderStyle() == juce::Slider::LinearBar;
-    const auto end = horizontal ? centre.translated (40.0f, 0.0f) : centre.translated (0.0f, -40.0f);
+    const auto distance = slider.getValue() > 0.5 ? -40.0f : 40.0f;
+    const auto end = horizontal ? centre.translated (distance, 0.0f) : centre.translated (0.0f, -distance);
     slider.mouseDown (makeMouseEvent (slider, centre));
     slider.mouseDrag (makeMouseEvent (slider, (centre + end) / 2.0f));
     slider.mouseDrag (makeMouseEvent (slider, end));
@@ -168,25 +184,34 @@ inline bool takesClicks (const juce::Component& component)
     return self;
 }
 
-/** Clicks the first button in the tree that the mouse can reach, depth first. */
-inline bool clickFirstButton (juce::Component& control)
+/** The buttons in the tree that the mouse can reach, depth first. */
+inline void findClickableButtons (juce::Component& control, std::vector<juce::Button*>& buttons)
 {
     if (auto* button = dynamic_cast<juce::Button*> (&control))
     {
-        if (! button->isEnabled() || ! takesClicks (*button))
-            return false;
-        button->triggerClick();
-        return true;
+        if (button->isEnabled() && takesClicks (*button))
+            buttons.push_back (button);
+        return;
     }
 
     for (auto* child : control.getChildren())
     {
         bool self = true, children = true;
         child->getInterceptsMouseClicks (self, children);
-        if ((self || children) && clickFirstButton (*child))
-            return true;
+        if (self || children)
+            findClickableButtons (*child, buttons);
     }
-    return false;
+}
+
+/** Clicks the n-th button of the control that the mouse can reach. */
+inline bool clickButton (juce::Component& control, int index = 0)
+{
+    std::vector<juce::Button*> buttons;
+    findClickableButtons (control, buttons);
+    if (index < 0 || static_cast<std::size_t> (index) >= buttons.size())
+        return false;
+    buttons[static_cast<std::size_t> (index)]->triggerClick();
+    return true;
 }
 
 /** The host's view of a widget: the normalised value it shows. */
@@ -209,7 +234,7 @@ inline void checkBinding (juce::Component& editorRoot, VELQOAudioProcessorBase& 
     const auto widgets = findByParameter (editorRoot, row.parameterId);
     ASSERT_FALSE (widgets.empty()) << "no widget of " << row.parameterId;
     auto& widget = *widgets.front();
-    EXPECT_TRUE (widget.isShowing()) << row.parameterId;
+    EXPECT_TRUE (isVisibleWithin (widget, editorRoot)) << row.parameterId;
     EXPECT_FALSE (widget.getBounds().isEmpty()) << row.parameterId;
 
     auto* parameter = processor.getAudioParameterValueTree().getParameter (row.parameterId);
@@ -231,7 +256,7 @@ inline void checkBinding (juce::Component& editorRoot, VELQOAudioProcessorBase& 
         }
         else
         {
-            ASSERT_TRUE (clickFirstButton (widget)) << row.parameterId;
+            ASSERT_TRUE (clickButton (widget, row.button)) << row.parameterId;
         }
         deliverEditorMessages (5);
 
@@ -255,5 +280,29 @@ inline void checkBinding (juce::Component& editorRoot, VELQOAudioProcessorBase& 
     ASSERT_TRUE (read().has_value()) << row.parameterId << ": the test cannot read this widget";
     EXPECT_TRUE (waitUntil ([&] { return std::abs (*read() - target) < 1.0e-3f; }))
         << row.parameterId << " shows " << *read() << " for " << target;
+}
+/** A switch on a setting node: a click changes the node, and the node comes
+    back so from the processor's state in a new instance, where `readBack`
+    (given the new processor) finds it. */
+template <typename Processor>
+void checkSettingSwitch (Processor& processor, gui::components::ToggleButton& toggle, const juce::Identifier& nodeType,
+                         const std::function<void (Processor&)>& readBack = {})
+{
+    auto node = processor.getOrCreateStateChild (nodeType);
+    ASSERT_TRUE (node.isValid()) << nodeType.toString();
+    const auto before = static_cast<bool> (node[velqo::value]);
+    ASSERT_TRUE (clickButton (toggle));
+    ASSERT_TRUE (waitUntil ([&] { return static_cast<bool> (node[velqo::value]) != before; })) << nodeType.toString();
+    EXPECT_EQ (toggle.getToggleState(), ! before);
+
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    std::unique_ptr<juce::AudioProcessor> other (createPluginFilter());
+    auto& restored = *dynamic_cast<Processor*> (other.get());
+    restored.setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+    deliverEditorMessages();
+    EXPECT_EQ (static_cast<bool> (restored.getOrCreateStateChild (nodeType)[velqo::value]), ! before) << nodeType.toString();
+    if (readBack != nullptr)
+        readBack (restored);
 }
 } // namespace velqo::test
