@@ -164,8 +164,10 @@ void ChannelControl::updateEditMode()
 {
     const auto edit = editMode;
 
-    for (juce::Component* widget : { static_cast<juce::Component*> (&primaryBackground), static_cast<juce::Component*> (&label),
-                                     static_cast<juce::Component*> (&mute), static_cast<juce::Component*> (&solo), valueWidget.get() })
+    primaryBackground.setVisible (! edit && ! primaryBackgroundDrawnByParent);
+
+    for (juce::Component* widget : { static_cast<juce::Component*> (&label), static_cast<juce::Component*> (&mute),
+                                     static_cast<juce::Component*> (&solo), valueWidget.get() })
         if (widget != nullptr)
             widget->setVisible (! edit);
 

@@ -123,6 +123,12 @@ void CommonChannelControl::setLabelText (std::string_view text)
     label.setText (text);
 }
 
+void CommonChannelControl::setPrimaryBackgroundDrawnByParent (bool drawnByParent)
+{
+    primaryBackgroundDrawnByParent = drawnByParent;
+    updateEditMode();
+}
+
 void CommonChannelControl::onEditButtonClicked()
 {
     toggleEditMode();

@@ -57,6 +57,11 @@ public:
     void toggleEditMode();
     bool isEditMode() const noexcept { return editMode; }
 
+    /** The parent draws the control-mode background itself, in one picture
+        with the others: the block then never shows its own. */
+    void setPrimaryBackgroundDrawnByParent (bool drawnByParent);
+    Image& getPrimaryBackground() noexcept { return primaryBackground; }
+
     Label& getLabel() noexcept { return label; }
     ImageButton& getEditButton() noexcept { return editButton; }
     ToggleButton& getMuteButton() noexcept { return mute; }
@@ -107,6 +112,7 @@ protected:
     void onEditButtonClicked();
 
     bool editMode = false;
+    bool primaryBackgroundDrawnByParent = false;
     Image primaryBackground;
     Image secondaryBackground;
     Label label;

@@ -199,9 +199,10 @@ void DualChannelControl::updateEditMode()
 {
     const auto edit = editMode;
 
-    for (juce::Component* widget : { static_cast<juce::Component*> (&primaryBackground), static_cast<juce::Component*> (&label),
-                                     static_cast<juce::Component*> (&mute), static_cast<juce::Component*> (&solo),
-                                     static_cast<juce::Component*> (&pad) })
+    primaryBackground.setVisible (! edit && ! primaryBackgroundDrawnByParent);
+
+    for (juce::Component* widget : { static_cast<juce::Component*> (&label), static_cast<juce::Component*> (&mute),
+                                     static_cast<juce::Component*> (&solo), static_cast<juce::Component*> (&pad) })
         widget->setVisible (! edit);
 
     secondaryBackground.setVisible (edit);

@@ -74,7 +74,8 @@ Editor::Editor (bool isCollapsible, VELQOAudioProcessor& processorToUse)
         processor.getParameterManager(), liveState.getChildWithName (velqo::modulationBoard),
         utilities::getGlobalSettings (processor.getStateTree()), collapsible, undoManager);
 
-    addAndMakeVisible (background);
+    addChildComponent (background);
+    setOpaque (true);
 
     midiDevices = liveState.getChildWithName (velqo::midiDevices);
     controllerLabels = liveState.getChildWithName (velqo::controllerLabels);
@@ -87,6 +88,8 @@ Editor::Editor (bool isCollapsible, VELQOAudioProcessor& processorToUse)
 
     for (int pad = 0; pad < numPads; ++pad)
         createPad (pad);
+
+    forEachControl ([] (CommonChannelControl& control) { control.setPrimaryBackgroundDrawnByParent (true); });
 
     // Last, so that it lies above the controls.
     addAndMakeVisible (*modulationBoard);
@@ -352,5 +355,44 @@ void Editor::resized()
     background.setBounds (getLocalBounds());
     background.sourceArea = gui::getSkinBounds ("plugin_background");
     background.lookAndFeelChanged();
+    backdropDirty = true;
+}
+
+void Editor::lookAndFeelChanged()
+{
+    // The children take the new skin after this: the backdrop is drawn at the next paint.
+    backdropDirty = true;
+    repaint();
+}
+
+void Editor::composeBackdrop()
+{
+    backdropDirty = false;
+    if (getWidth() <= 0 || getHeight() <= 0)
+    {
+        backdrop = {};
+        return;
+    }
+
+    backdrop = juce::Image (juce::Image::RGB, getWidth(), getHeight(), true);
+    juce::Graphics g (backdrop);
+    background.paintEntireComponent (g, false);
+
+    forEachControl ([&g] (CommonChannelControl& control)
+    {
+        auto& block = dynamic_cast<juce::Component&> (control);
+        auto& picture = control.getPrimaryBackground();
+        const juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (block.getPosition() + picture.getPosition());
+        picture.paintEntireComponent (g, false);
+    });
+}
+
+void Editor::paint (juce::Graphics& g)
+{
+    if (backdropDirty)
+        composeBackdrop();
+
+    g.drawImageAt (backdrop, 0, 0);
 }
 } // namespace velqo

@@ -41,6 +41,8 @@ public:
     ~Editor() override;
 
     void resized() override;
+    void paint (juce::Graphics& g) override;
+    void lookAndFeelChanged() override;
 
     /** "_1x1" for knobs; "_4xH" (wide) or "_2x1" for horizontal sliders;
         "_1x2" for vertical ones; "" otherwise. */
@@ -78,6 +80,7 @@ private:
     void createPad (int pad);
     void bindControllerLabel (gui::components::CommonChannelControl& control, size_t labelIndex);
     void setDeviceOfAll (const juce::String& deviceId, bool shouldSend);
+    void composeBackdrop();
     void connectGroupActions (gui::components::CommonChannelControl& control, ChannelControlID controlId);
     template <typename Function>
     void forEachControl (Function&& function);
@@ -93,6 +96,11 @@ private:
     std::array<std::unique_ptr<gui::components::ChannelControl>, numSingleControls> singleControls;
     std::array<std::unique_ptr<gui::components::DualChannelControl>, numPads> pads;
     std::array<std::unique_ptr<velqo::utilities::ValueAttachment>, numLabels> labelAttachments;
+    /** The background with every block's control-mode background on it, one
+        opaque picture per skin and size: the editor repaints every frame,
+        and 22 blended block pictures were most of a frame's cost. */
+    juce::Image backdrop;
+    bool backdropDirty = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };
