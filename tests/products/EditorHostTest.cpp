@@ -43,6 +43,9 @@ const std::map<juce::String, PointerPlan>& pointerPlans()
         // "input_level" (12, 158) with its "level_slider" area (20, 24, 44, 44);
         // "equal_loudness" (480, 194, 22, 22).
         { "Tarnelo", { { 54, 236 }, "Input Level", { 491, 237 }, "Equal Loudness" } },
+        // "knob_1_row_1" (124, 2) with its "channel_control_knob_1x1" (28, 26, 64, 64)
+        // and "channel_control_mute_1x1" (2, 66, 24, 20).
+        { "Umbrax", { { 184, 92 }, "CC Value 2", { 138, 110 }, "Mute Knob 1 Row 1" } },
     };
     return plans;
 }
@@ -179,12 +182,14 @@ juce::String storedSkin (juce::AudioPluginInstance& plugin)
 }
 
 /** The global settings file the next instance reads, with the OpenGL setting
-    of hosts that are not known to have trouble with it (this test host). */
+    of hosts that are not known to have trouble with it (this test host), and
+    hints off: no welcome dialog lies over the editors under test. */
 void writeOpenGLSetting (const juce::String& product, bool on)
 {
     juce::XmlElement settings ("globalSettings");
     settings.setAttribute ("version", 6);
     settings.setAttribute ("openGLEnabledInCapableDAWs", on ? 1 : 0);
+    settings.setAttribute ("hintsEnabled", 0);
     const auto file = productFolder (product).getChildFile ("settings.global");
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (settings.writeTo (file));
@@ -355,8 +360,11 @@ TEST_P (EditorHostTest, IdleEditorTakesLittleOfOneCore)
                   << withEditor * 100.0 << " % of one core with the editor open, " << withoutEditor * 100.0 << " % without\n";
         // A frame of the whole editor may take 6 ms at Standard size, 18 % of
         // one core at 30 frames per second; Mesa's software OpenGL here about
-        // one core more.
-        EXPECT_LT (withEditor - withoutEditor, openGL ? 1.5 : 0.18);
+        // one core more, for the common 800 x 332 editor: it renders every
+        // pixel on the processor, so a larger editor (Umbrax) takes more.
+        const auto size = baseSizeOf (GetParam());
+        const auto area = static_cast<double> (size.getWidth() * size.getHeight()) / (800.0 * 332.0);
+        EXPECT_LT (withEditor - withoutEditor, openGL ? 1.5 * area : 0.18);
     }
 }
 
