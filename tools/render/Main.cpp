@@ -35,6 +35,10 @@ int main (int argc, char** argv)
         sheets.push_back (std::make_unique<GallerySheet> (processor));
         for (auto& sheet : makeEditorSheets (processor))
             sheets.push_back (std::move (sheet));
+       #if VELQO_PRODUCT_SHEETS
+        for (auto& sheet : makeProductSheets (processor))
+            sheets.push_back (std::move (sheet));
+       #endif
         return sheets;
     });
 }
