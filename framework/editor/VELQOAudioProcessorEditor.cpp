@@ -231,10 +231,7 @@ void VELQOAudioProcessorEditor::setExtraHeight (int newExtraHeight)
     if (getContentBoundsKeyFunction)
     {
         if (auto key = getContentBoundsKeyFunction (0, newExtraHeight); ! key.empty())
-        {
             contentBoundsKey = std::move (key);
-            sidePadding->setBounds (getSkinBounds (contentBoundsKey));
-        }
     }
 
     extraWidth = 0;
@@ -245,6 +242,11 @@ void VELQOAudioProcessorEditor::setExtraHeight (int newExtraHeight)
         auto* target = detachOpenGL();
         setSize (size.getWidth(), size.getHeight());
         attachOpenGL (target);
+    }
+    else
+    {
+        // The content key may have changed: lay it out at the GUI scale.
+        resized();
     }
     utilities::resizeAllDescendants (*this);
 }

@@ -173,6 +173,17 @@ TEST_F (EditorTest, ExtraHeightSwitchesTheContentKeyAndBack)
     EXPECT_EQ (e.getSidePadding().getHeight(), 1136);
 }
 
+TEST_F (EditorTest, TheSameExtraHeightAgainKeepsTheContentScaled)
+{
+    // A panel that stores its open state hears its own change later and sets the height again.
+    auto& e = openEditor();
+    e.setGUIScale (2.0f, false, false);
+    e.setExtraHeight (120);
+    e.setExtraHeight (120);
+    EXPECT_EQ (e.getSidePadding().getWidth(), 1800);
+    EXPECT_EQ (e.getSidePadding().getHeight(), 1336);
+}
+
 TEST_F (EditorTest, UserMessagesAppearOnePerFrame)
 {
     auto& e = openEditor();

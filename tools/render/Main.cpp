@@ -1,5 +1,6 @@
 #include "EditorSheets.h"
 #include "GallerySheet.h"
+#include "ModulationSheets.h"
 #include "RenderTool.h"
 #include "WidgetSheet.h"
 
@@ -34,6 +35,8 @@ int main (int argc, char** argv)
         sheets.push_back (std::make_unique<WidgetSheet>());
         sheets.push_back (std::make_unique<GallerySheet> (processor));
         for (auto& sheet : makeEditorSheets (processor))
+            sheets.push_back (std::move (sheet));
+        for (auto& sheet : makeModulationSheets (processor))
             sheets.push_back (std::move (sheet));
        #if VELQO_PRODUCT_SHEETS
         for (auto& sheet : makeProductSheets (processor))

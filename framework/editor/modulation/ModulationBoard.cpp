@@ -25,13 +25,6 @@ namespace
         return kind >= Kind::AmpFollower && kind <= Kind::ZeroCrossing;
     }
 
-    ToggleButton::Style makeStyle (std::string_view on, std::string_view off, std::string_view onTint = {}, std::string_view offTint = {})
-    {
-        ToggleButton::Style style (on, off);
-        style.onColourKey = std::string (onTint);
-        style.offColourKey = std::string (offTint);
-        return style;
-    }
 
     juce::ValueTree findSlotElement (const juce::ValueTree& board, int index)
     {
@@ -49,7 +42,7 @@ ModulationBoard::ModulationBoard (velqo::utilities::ParameterManager& parameterM
       undoManager (undo),
       background (std::nullopt, "box_primary", true),
       holdToggle (velqo::utilities::getChild (board, velqo::holdModulation), &undoManager,
-                  makeStyle ("sample_and_hold_border", "", "icon_colour", "icon_colour_inactive"), "#Global Sample & Hold"),
+                  ModulatorPanel::makeToggleStyle ("sample_and_hold_border", "", "icon_colour", "icon_colour_inactive"), "#Global Sample & Hold"),
       showModulation (velqo::utilities::getChild (board, velqo::showModulation)),
       activeModulator (velqo::utilities::getChild (board, velqo::activeModulator), &undoManager),
       bankToggle (velqo::utilities::getChild (board, velqo::modulatorBankSwitch), &undoManager, ToggleButton::Style ("bank_13_24", "bank_01_12"),
@@ -66,7 +59,7 @@ ModulationBoard::ModulationBoard (velqo::utilities::ParameterManager& parameterM
     if (auto* amount = parameterManager.getGlobalModulationAmountParameter())
     {
         auto& state = parameterManager.getProcessor().getAudioParameterValueTree().findStateForParameter (amount->getParameterID());
-        amountKnob = std::make_unique<Slider> (*amount, Slider::Style::knob, "knob_primary", state, std::nullopt, "", "");
+        amountKnob = std::make_unique<Slider> (*amount, Slider::Style::knob, "knob_primary", state);
         amountKnob->hideTextBox();
         amountKnob->setTooltip ("#Global Modulation Amount");
         velqo::gui::utilities::setModulatable (*amountKnob, false);

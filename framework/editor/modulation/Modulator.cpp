@@ -1,6 +1,7 @@
 #include "editor/modulation/Modulator.h"
 
 #include "core/parameters/ValueTreeHelpers.h"
+#include "dsp/modulation/EnumClassAttachment.h"
 #include "dsp/modulation/ModulationCurves.h"
 #include "dsp/modulation/ModulationState.h"
 #include "editor/modulation/CameraPanel.h"
@@ -24,13 +25,6 @@ namespace velqo::gui::components
 {
 namespace
 {
-    ToggleButton::Style makeStyle (std::string_view on, std::string_view off, std::string_view onTint, std::string_view offTint)
-    {
-        ToggleButton::Style style (on, off);
-        style.onColourKey = std::string (onTint);
-        style.offColourKey = std::string (offTint);
-        return style;
-    }
 
     const juce::String mapText ("#Map\nEnter mapping mode to select which parameters should be modulated at which depth. "
                                 "Hover over this to highlight currently mapped parameters.");
@@ -50,11 +44,11 @@ Modulator::Modulator (std::shared_ptr<dsp::modulation::ModulatorDSP> dsp, juce::
       skewControl (velqo::utilities::getChild (modulatorTree, "skewAmount"), "knob_tertiary", TransformSlider::Layout::curveAbove, "fg", "",
                    undoManager),
       onToggle (velqo::utilities::getChild (modulatorTree, "on"), &undoManager,
-                makeStyle ("power_on", "power_off", "icon_colour", "icon_colour_inactive"), "#On/Off"),
+                ModulatorPanel::makeToggleStyle ("power_on", "power_off", "icon_colour", "icon_colour_inactive"), "#On/Off"),
       unipolarToggle (velqo::utilities::getChild (modulatorTree, "unipolar"), &undoManager,
                       ToggleButton::Style ("unipolar_on", "unipolar_off"), "#Unipolar/BiPolar switch"),
       holdToggle (velqo::utilities::getChild (modulatorTree, "holdModulator"), &undoManager,
-                  makeStyle ("sample_and_hold_no_border", "", "icon_colour", "icon_colour_inactive"), "#Sample & Hold"),
+                  ModulatorPanel::makeToggleStyle ("sample_and_hold_no_border", "", "icon_colour", "icon_colour_inactive"), "#Sample & Hold"),
       resetButton ("#Reset\nReturn to the default state", "reset"),
       mapButton (mapText, "mapping_modulator"),
       autoOn (velqo::utilities::getChild (modulatorTree, "autoOn"))
@@ -88,8 +82,10 @@ Modulator::Modulator (std::shared_ptr<dsp::modulation::ModulatorDSP> dsp, juce::
         showKindPanel (kind);
     };
 
-    // A stored kind the menu does not offer (Macro 2D) still opens its panel.
-    showKindPanel (modulatorDSP != nullptr ? modulatorDSP->getKind() : Kind::LFO);
+    // The stored kind, also one the menu does not offer (Macro 2D).
+    showKindPanel (velqo::utilities::EnumClassAttachment<Kind> (velqo::utilities::getChild (modulatorTree, "kind"), nullptr)
+                       .tryGetValue()
+                       .value_or (Kind::LFO));
 
     kindMenu->setTooltip ("#Select Modulator\nChoose which type of modulator you want to use");
     onToggle.onToggle = [this] (bool on)
@@ -319,7 +315,10 @@ void Modulator::reset()
     outputIndex = 0;
     dsp::modulation::createModulatorState (slotIndex, modulatorTree, &undoManager);
     modulatorDSP->reset();
-    kindMenu->setSelectedId (1, juce::sendNotificationSync);
+    // The defaults hold LFO already: choosing it in the menu again would
+    // open a second undo step.
+    kindMenu->setSelectedId (1, juce::dontSendNotification);
+    showKindPanel (Kind::LFO);
 }
 
 void Modulator::applyAutoOn()

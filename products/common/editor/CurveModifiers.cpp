@@ -74,5 +74,9 @@ void CurveModifiers::resetToDefaults()
         for (const auto* id : { curveIds[i], spreadIds[i] })
             if (auto* parameter = parameters.getParameter (id))
                 parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+    // Into the tree now, inside this transaction: the state's own timer may
+    // flush them only after another change has begun a transaction of its own.
+    parameters.copyState();
 }
 } // namespace velqo::products

@@ -1,5 +1,6 @@
 #include "ModulationBoardFixture.h"
 
+#include "core/files/ApplicationData.h"
 #include "core/parameters/AudioParameterValueTree.h"
 #include "support/FixtureResources.h"
 
@@ -42,6 +43,9 @@ void ModulationBoardFixture::makeProcessor (int numSlots, std::function<void (ju
 {
     closeEditor();
     processor.reset();
+    // Each test starts without the global settings an earlier one saved.
+    if (const auto folder = velqo::utilities::getApplicationDataFolder ("TestProduct"))
+        folder->deleteRecursively();
     fixtureResources::set ("skins_json", makeModulationSkinDocument());
     TestProductSetup setup;
     setup.withParameters = true;
@@ -56,7 +60,7 @@ void ModulationBoardFixture::makeProcessor (int numSlots, std::function<void (ju
     }
 }
 
-ModulationBoardFixture::ModulationBoard& ModulationBoardFixture::openBoard (bool collapsible)
+ModulationBoardFixture::ModulationBoard& ModulationBoardFixture::openBoard (bool collapsible, int settleMilliseconds)
 {
     closeEditor();
     board = std::make_shared<ModulationBoard> (processor->getParameterManager(), boardTree(), globalSettings(), collapsible,
@@ -64,7 +68,7 @@ ModulationBoardFixture::ModulationBoard& ModulationBoardFixture::openBoard (bool
     editor = std::make_unique<gui::VELQOAudioProcessorEditor> (
         *processor, "plugin", "editor", board,
         [] (int, int extra) { return std::string (extra > 0 ? "editor_expanded" : "editor"); }, [] (juce::PopupMenu&) {});
-    deliverMessages (250);
+    deliverMessages (settleMilliseconds);
     return *board;
 }
 

@@ -29,7 +29,7 @@ protected:
     void makeProcessor (int numSlots, std::function<void (juce::ValueTree&)> changeBoard = {});
     /** The editor with the board as its content, laid out and past the
         board's deferred start. */
-    ModulationBoard& openBoard (bool collapsible = true);
+    ModulationBoard& openBoard (bool collapsible = true, int settleMilliseconds = 250);
     void closeEditor();
 
     juce::ValueTree boardTree() const;

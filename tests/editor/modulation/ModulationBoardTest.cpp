@@ -1,6 +1,8 @@
 #include "ModulationBoardFixture.h"
 
+#include "editor/selection/SelectionMask.h"
 #include "gui/skins/GUIScale.h"
+#include "support/MouseEvents.h"
 
 namespace velqo::test
 {
@@ -157,5 +159,27 @@ TEST_F (ModulationBoardTest, ButtonsThatDoNotFitAreHidden)
     modulationBoard.setSize (200, modulationBoard.getHeight());
     // 200 - 8 inset - 4 - 24 - 4 on the left - 64 on the right leaves 96: three cells of 32.
     EXPECT_EQ (visibleSlotButtons (modulationBoard), 3);
+}
+} // namespace velqo::test
+
+namespace velqo::test
+{
+TEST_F (ModulationBoardTest, HoveringASlotButtonWhileClosedHighlightsItsRoutes)
+{
+    using Mode = gui::components::SelectionMask::Mode;
+    makeProcessor (8);
+    auto& modulationBoard = openBoard();
+    auto& button = modulationBoard.getSlotButton (1);
+    const auto event = makeMouseEvent (button, { 2.0f, 2.0f });
+
+    button.onMouseEnter (event);
+    EXPECT_EQ (editor->getSelectionMask().getMode(), Mode::highlight);
+    button.onMouseExit (event);
+    EXPECT_EQ (editor->getSelectionMask().getMode(), Mode::idle);
+
+    click (modulationBoard.getSlotButton (0));
+    ASSERT_TRUE (modulationBoard.isShown());
+    button.onMouseEnter (event);
+    EXPECT_EQ (editor->getSelectionMask().getMode(), Mode::idle);
 }
 } // namespace velqo::test

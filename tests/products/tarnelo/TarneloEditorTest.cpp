@@ -240,6 +240,23 @@ TEST_F (TarneloEditor, AClickOnARadioChoosesAsOneGestureAndOneUndoStep)
     EXPECT_TRUE (velqo::test::takesClicks (radio.getSwitch (2)));
 }
 
+TEST_F (TarneloEditor, AModulatedRadioOutlinesTheChoiceTheModulatedValueFallsOn)
+{
+    auto& radio = content->getPitchRange();
+    auto& parameter = processor.getParameter (velqo::PitchRange);
+    EXPECT_FALSE (radio.getModulatedChoice().has_value());
+
+    parameter.setModulated (true);
+    for (const auto& [offset, choice] : { std::pair { 0.0f, 2 }, std::pair { 0.2f, 3 }, std::pair { -0.45f, 1 }, std::pair { -0.9f, 0 }, std::pair { 0.9f, 3 } })
+    {
+        parameter.setModulationOffset (offset);
+        EXPECT_EQ (radio.getModulatedChoice(), choice) << offset;
+        EXPECT_EQ (radio.getChoice(), 2) << "the chosen one stays";
+    }
+    parameter.setModulated (false);
+    parameter.setModulationOffset (0.0f);
+}
+
 TEST_F (TarneloEditor, RadioSwitchesStackFromTheBottomInQuarters)
 {
     auto& radio = content->getPitchRange();
