@@ -210,9 +210,9 @@ Sheets makeModulationSheets (std::shared_ptr<juce::AudioProcessor> processor)
 
     auto* base = dynamic_cast<VELQOAudioProcessorBase*> (processor.get());
     if (base != nullptr && base->getParameterManager().getNumSlots() > ModulationBoard::slotsPerBank)
-        add ("modulation-upper-bank", { slotOfKind (Kind::Random), [] (VELQOAudioProcessorEditor&, BoardContent& content)
+        add ("modulation-upper-bank", { [] (juce::ValueTree& board) { slotOfKind (Kind::Random) (board); setValue (board, 14, "on", 1.0); }, [] (VELQOAudioProcessorEditor&, BoardContent& content)
         {
-            content.board->showBank (true);
+            content.board->getBankToggle().setToggleState (true, false);
         }, false, true, {} });
 
     add ("modulation-mapping", { [] (juce::ValueTree& board) { slotOfKind (Kind::LFO) (board); },
