@@ -28,24 +28,6 @@ namespace
             content->getPad (1).toggleEditMode();
         }
     }
-
-    void showBoard (gui::VELQOAudioProcessorEditor& e, bool upperBank)
-    {
-        if (auto* content = findContent (e))
-        {
-            content->getModulationBoard().setShown (true, true);
-            content->getModulationBoard().showBank (upperBank);
-        }
-    }
-
-    void closeBoard (juce::Graphics&, gui::VELQOAudioProcessorEditor& e)
-    {
-        if (auto* content = findContent (e))
-        {
-            content->getModulationBoard().showBank (false);
-            content->getModulationBoard().setShown (false, true);
-        }
-    }
 } // namespace
 
 Sheets makeProductSheets (std::shared_ptr<juce::AudioProcessor> processor)
@@ -59,8 +41,6 @@ Sheets makeProductSheets (std::shared_ptr<juce::AudioProcessor> processor)
             drawMenu (g, e.getLookAndFeel(), *combo.getRootMenu(), e.getLocalPoint (&combo, combo.getLocalBounds().getBottomLeft()));
         }
     }));
-    sheets.push_back (makeEditorSheet (processor, "umbrax-board-lower-bank", [] (auto& e) { showBoard (e, false); }, closeBoard));
-    sheets.push_back (makeEditorSheet (processor, "umbrax-board-upper-bank", [] (auto& e) { showBoard (e, true); }, closeBoard));
     return sheets;
 }
 } // namespace velqo::tools::render
