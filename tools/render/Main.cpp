@@ -1,3 +1,4 @@
+#include "CurveBoardSheets.h"
 #include "EditorSheets.h"
 #include "GallerySheet.h"
 #include "ModulationSheets.h"
@@ -37,6 +38,8 @@ int main (int argc, char** argv)
         for (auto& sheet : makeEditorSheets (processor))
             sheets.push_back (std::move (sheet));
         for (auto& sheet : makeModulationSheets (processor))
+            sheets.push_back (std::move (sheet));
+        for (auto& sheet : makeCurveBoardSheets (processor))
             sheets.push_back (std::move (sheet));
        #if VELQO_PRODUCT_SHEETS
         for (auto& sheet : makeProductSheets (processor))

@@ -137,11 +137,12 @@ Modulator::Modulator (std::shared_ptr<dsp::modulation::ModulatorDSP> dsp, juce::
 
 Modulator::~Modulator()
 {
-    if (auto* mask = findNearestSelectionMask (*this); mask != nullptr && mask->getMode() != SelectionMask::Mode::idle)
+    // The mask's callbacks point into this view. The mask is remembered rather
+    // than looked up: the editor around it may be half torn down by now.
+    if (usedMask != nullptr && usedMask->getMode() != SelectionMask::Mode::idle)
     {
-        // The mask's callbacks point into this view.
-        mask->endSelection();
-        mask->endHighlight();
+        usedMask->endSelection();
+        usedMask->endHighlight();
     }
 }
 
@@ -290,6 +291,7 @@ void Modulator::setMappingMode (bool next)
     }
 
     undoManager.beginNewTransaction();
+    usedMask = mask;
     mask->beginSelection ([] (const juce::Component& c) { return velqo::gui::utilities::isModulatable (c); },
                           [this] (const juce::Component& c) { return isMapped (c); },
                           [this] (const juce::Component& c) { return getDepth (c); },
@@ -304,6 +306,7 @@ void Modulator::highlightMappedParameters()
     if (mask == nullptr || mask->getMode() != SelectionMask::Mode::idle)
         return;
 
+    usedMask = mask;
     mask->beginHighlight ([] (const juce::Component& c) { return velqo::gui::utilities::isModulatable (c); },
                           [this] (const juce::Component& c) { return isMapped (c); },
                           [this] (const juce::Component& c) { return getDepth (c); });

@@ -3,6 +3,7 @@
 #include "core/parameters/BoolAttachment.h"
 #include "dsp/modulation/slot/ModulatorDSP.h"
 #include "editor/modulation/ModulatorPanel.h"
+#include "editor/selection/SelectionMask.h"
 #include "gui/components/Box.h"
 #include "gui/components/ImageButton.h"
 #include "gui/components/ModulationMenus.h"
@@ -18,8 +19,6 @@
 
 namespace velqo::gui::components
 {
-class SelectionMask;
-
 /** The editor's view of one modulation slot: the kind menu and the kind's
     settings panel, the amount with its skew, the on/off, unipolar,
     sample-and-hold and reset buttons, and the Map button that routes the
@@ -123,6 +122,7 @@ private:
     ImageButton mapButton;
     velqo::utilities::BoolAttachment autoOn;
     std::function<juce::String (double)> parameterValueToText;
+    juce::Component::SafePointer<SelectionMask> usedMask;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Modulator)
 };

@@ -276,4 +276,16 @@ TEST_F (ModulatorTest, SelectingAnotherSlotWhileMappingMovesMappingToIt)
     EXPECT_FALSE (board->isShown());
     EXPECT_EQ (mask().getMode(), Mode::idle);
 }
+
+TEST_F (ModulatorTest, AnEditorThatOwnsTheBoardClosesWhileMapping)
+{
+    auto& slot = openSlot();
+    click (slot.getMapButton());
+    ASSERT_EQ (mask().getMode(), Mode::selection);
+
+    board.reset(); // the editor holds the only reference now, as in a product
+    editor.reset();
+    deliverMessages();
+    SUCCEED();
+}
 } // namespace velqo::test
