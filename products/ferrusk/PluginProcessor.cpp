@@ -1,5 +1,8 @@
 #include "PluginProcessor.h"
 
+#include "editor/Editor.h"
+
+#include "common/HintsMenu.h"
 #include "common/ProductIdentity.h"
 #include "common/parameters/CommonParameters.h"
 #include "common/parameters/CurveBoardState.h"
@@ -7,6 +10,7 @@
 #include "core/parameters/RangedValueNodes.h"
 #include "core/processor/GainRamp.h"
 #include "core/state/Identifiers.h"
+#include "core/tables/NoteTable.h"
 #include "core/upgrade/LiveSettingsInPatch.h"
 #include "core/upgrade/StateUpgrade.h"
 #include "dsp/curves/CurveOperations.h"
@@ -100,6 +104,49 @@ VELQOAudioProcessor::VELQOAudioProcessor()
 }
 
 VELQOAudioProcessor::~VELQOAudioProcessor() = default;
+
+juce::AudioProcessorEditor* VELQOAudioProcessor::createEditor()
+{
+    auto board = getOrCreateStateChild (velqo::curveBoard);
+    auto stepSetting = getOrCreateStateChild (velqo::curveStepEnabled);
+    auto& bank = curves->getBank();
+    auto& padX = getParameter (CurveBoard_Position_X);
+    auto& padY = getParameter (CurveBoard_Position_Y);
+
+    auto content = std::make_shared<velqo::Editor> (
+        true, board, stepSetting,
+        [&bank] (std::size_t index, const utilities::Curve& curve) { bank.push (index, curve); },
+        [&bank, &padX, &padY] (utilities::Curve& curve, juce::Point<float>& point) {
+            bank.getDisplayCurve().tryPull (curve);
+            point = { juce::jlimit (0.0f, 1.0f, padX.getCurrentValue() + padX.getModulationOffset()),
+                      juce::jlimit (0.0f, 1.0f, padY.getCurrentValue() + padY.getModulationOffset()) };
+        },
+        [&bank, &padX, &padY] (utilities::Curve& curve, juce::Point<float>& point) {
+            bank.getDisplaySpread().tryPull (curve);
+            point = { padX.getCurrentValue(), padY.getCurrentValue() };
+        },
+        // Ferrusk has no grid values: only the step flag reaches the audio side.
+        [this] (bool stepEnabled, const utilities::CurveGrid*) { setCurveStepEnabled (stepEnabled); },
+        *this);
+
+    return products::makeProductEditor (*this, std::move (content), [this] (juce::PopupMenu& menu) { addSettingsMenuItems (menu); });
+}
+
+void VELQOAudioProcessor::addSettingsMenuItems (juce::PopupMenu& menu)
+{
+    products::addHintsMenu (menu, getStateManager());
+}
+
+void VELQOAudioProcessor::formatCurvePointText (const float& x, float& y, juce::String& text)
+{
+    // 50 x 400^x is the log sweep from 50 Hz to 20 kHz for any Nyquist, and
+    // needs no sample rate, which is 0 before the host prepares the plug-in.
+    const auto frequency = x < 1.0f ? 50.0 * std::pow (400.0, static_cast<double> (x)) : 20000.0;
+    const auto& note = utilities::findNearestNote (static_cast<float> (frequency));
+
+    y = 100.0f * y;
+    text = juce::String (frequency, 1) + " Hz " + note.first + "\n" + juce::String (static_cast<double> (y), 1) + "%";
+}
 
 VELQOAudioProcessor::Levels VELQOAudioProcessor::getLevels() const noexcept
 {

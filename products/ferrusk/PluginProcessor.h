@@ -29,6 +29,16 @@ public:
     VELQOAudioProcessor();
     ~VELQOAudioProcessor() override;
 
+    juce::AudioProcessorEditor* createEditor() override;
+
+    /** A curve-board point as text: its frequency (50 Hz at x = 0, 20 kHz
+        from x = 1 on, log-spaced between) with the nearest note's name, then
+        its height in percent, which is also written back to y. */
+    static void formatCurvePointText (const float& x, float& y, juce::String& text);
+
+    /** The settings menu's "Hints" submenu. */
+    void addSettingsMenuItems (juce::PopupMenu& menu);
+
     void prepareResources (bool sampleRateChanged, bool blockSizeChanged, bool inputsChanged, bool outputsChanged) override;
     void updateParameters() override;
     void processAudio (juce::AudioBuffer<float>& mainBlock, juce::MidiBuffer& midi) override;

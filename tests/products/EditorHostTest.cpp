@@ -43,6 +43,8 @@ const std::map<juce::String, PointerPlan>& pointerPlans()
         // "input_level" (12, 158) with its "level_slider" area (20, 24, 44, 44);
         // "equal_loudness" (480, 194, 22, 22).
         { "Tarnelo", { { 54, 236 }, "Input Level", { 491, 237 }, "Equal Loudness" } },
+        // "detail" (570, 158, 64, 90); "swap" (378, 191, 22, 22), over the stream indicator.
+        { "Ferrusk", { { 602, 235 }, "Detail", { 389, 234 }, "Swap" } },
         // "knob_1_row_1" (124, 2) with its "channel_control_knob_1x1" (28, 26, 64, 64)
         // and "channel_control_mute_1x1" (2, 66, 24, 20).
         { "Umbrax", { { 184, 92 }, "CC Value 2", { 138, 110 }, "Mute Knob 1 Row 1" } },
@@ -182,14 +184,14 @@ juce::String storedSkin (juce::AudioPluginInstance& plugin)
 }
 
 /** The global settings file the next instance reads, with the OpenGL setting
-    of hosts that are not known to have trouble with it (this test host), and
-    hints off: no welcome dialog lies over the editors under test. */
-void writeOpenGLSetting (const juce::String& product, bool on)
+    of hosts that are not known to have trouble with it (this test host).
+    Without hints no product greets the opened window with a dialog. */
+void writeOpenGLSetting (const juce::String& product, bool on, bool hints = true)
 {
     juce::XmlElement settings ("globalSettings");
     settings.setAttribute ("version", 6);
     settings.setAttribute ("openGLEnabledInCapableDAWs", on ? 1 : 0);
-    settings.setAttribute ("hintsEnabled", 0);
+    settings.setAttribute ("hintsEnabled", hints ? 1 : 0);
     const auto file = productFolder (product).getChildFile ("settings.global");
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (settings.writeTo (file));
@@ -219,6 +221,14 @@ protected:
     {
         plugin = loadVst3 (GetParam().getBundle());
         ASSERT_NE (plugin, nullptr);
+        // Side chain A routed, as a host does for Ferrusk, whose processing
+        // and indicators read it; the other products' followers may.
+        auto layout = plugin->getBusesLayout();
+        if (layout.inputBuses.size() > 1)
+        {
+            layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
+            EXPECT_TRUE (plugin->setBusesLayout (layout));
+        }
         prepareAndSettle (*plugin, 48000.0, 512);
     }
 
@@ -229,11 +239,11 @@ protected:
         plugin.reset();
     }
 
-    /** A new instance, which reads the OpenGL setting from the global settings file. */
-    void reloadWithOpenGL (bool on)
+    /** A new instance, which reads the OpenGL (and hints) setting from the global settings file. */
+    void reloadWithOpenGL (bool on, bool hints = true)
     {
         TearDown();
-        writeOpenGLSetting (GetParam().name, on);
+        writeOpenGLSetting (GetParam().name, on, hints);
         SetUp();
     }
 
@@ -347,7 +357,7 @@ TEST_P (EditorHostTest, IdleEditorTakesLittleOfOneCore)
     for (const auto openGL : { false, true })
     {
         SCOPED_TRACE (openGL ? "OpenGL on" : "OpenGL off");
-        reloadWithOpenGL (openGL);
+        reloadWithOpenGL (openGL, false);   // the editor alone, no greeting over it
         ASSERT_NE (plugin, nullptr);
         storeEditorSettings (*plugin, 1.0);
 
@@ -425,6 +435,7 @@ TEST_P (EditorHostTest, APointerDragsAKnobAndClicksASwitchEachInOneGesture)
     const auto& plan = found->second;
 
     storeEditorSettings (*plugin, 1.0);
+    writeOpenGLSetting (GetParam().name, true, false);
     HostWindow window (open());
     settleMessages (300);
     const auto origin = window.getScreenPosition();

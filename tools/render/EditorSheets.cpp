@@ -90,6 +90,8 @@ namespace
             editor->setGUIScale (context.scale, true, false);
             if (prepare)
                 prepare (*editor);
+            // What the widgets posted (switches show their bound state then), as a host's first ticks do.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
 
             return { editor->getWidth(), editor->getHeight() };
         }

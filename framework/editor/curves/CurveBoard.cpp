@@ -48,6 +48,7 @@ CurveBoard::CurveBoard (juce::UndoManager* undo, juce::ValueTree& tree, std::arr
                         std::pair<Parameter*, Parameter*> pads, CurveCallback curveChanged, PullCallback pullA, PullCallback pullB,
                         std::function<bool()> changed, Mapping stored, Mapping display)
     : undoManager (undo),
+      boardTree (tree),
       showCurveValue (velqo::utilities::getPropertyAsValue (tree, showCurveKey, nullptr)),
       padParameters (pads),
       pad (pads),
@@ -175,17 +176,32 @@ CurveBoard::Curve CurveBoard::getCurve (std::size_t index) const
     return curve;
 }
 
+juce::var CurveBoard::toStoredText (Curve curve) const
+{
+    if (toStored != nullptr)
+        for (auto& point : curve)
+            point.y = toStored (point.y);
+
+    return velqo::utilities::curveToVar (curve);
+}
+
 void CurveBoard::setCurve (std::size_t index, const Curve& curve)
 {
     const juce::ScopedLock scopedLock (lock);
-    auto stored = curve;
-
-    if (toStored != nullptr)
-        for (auto& point : stored)
-            point.y = toStored (point.y);
-
-    curveValues[index]->getWatchedValue().setValue (velqo::utilities::curveToVar (stored));
+    curveValues[index]->getWatchedValue().setValue (toStoredText (curve));
     controllers[index]->setCurve (curve);
+}
+
+void CurveBoard::refreshCurves()
+{
+    const juce::ScopedLock scopedLock (lock);
+
+    for (std::size_t i = 0; i < numCurves; ++i)
+    {
+        const auto curve = getCurve (i);
+        boardTree.setProperty (curveKeys[i], toStoredText (curve), nullptr);
+        controllers[i]->setCurve (curve);
+    }
 }
 
 void CurveBoard::onCurvePropertyChanged (std::size_t index, const juce::var& value, const CurveCallback& curveChanged)

@@ -72,6 +72,11 @@ public:
     /** Writes curve i (display form) through the undo manager. */
     void setCurve (std::size_t index, const Curve& curve);
 
+    /** Each curve read and written back through the conversions (stored
+        heights that moved with a tempo or a maximum), outside the undo
+        history, and shown again. */
+    void refreshCurves();
+
     /** Snaps every curve's y to the grid, then makes it the editor's y grid. */
     void setGrid (const Grid& grid);
     /** Moves every y on the old grid to the same place on the new one. */
@@ -100,6 +105,7 @@ public:
     void lookAndFeelChanged() override;
 
 private:
+    juce::var toStoredText (Curve curve) const;
     void onCurvePropertyChanged (std::size_t index, const juce::var& value, const CurveCallback& curveChanged);
     void onEditorCurveChanged (const Curve& curve, bool dragging);
     void editCurve (std::size_t index, bool force);
@@ -116,6 +122,7 @@ private:
 
     juce::CriticalSection lock;
     juce::UndoManager* undoManager = nullptr;
+    juce::ValueTree boardTree;
     std::array<std::unique_ptr<velqo::utilities::ValueAttachment>, numCurves> curveValues;
     std::array<std::unique_ptr<CurveController>, numCurves> controllers;
     std::array<juce::Colour, numCurves> curveColours;

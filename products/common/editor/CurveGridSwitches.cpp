@@ -97,7 +97,6 @@ void CurveGridSwitches::refreshGrid()
         board.getEditor().setGrid (grid);
     }
 
-    for (std::size_t i = 0; i < gui::components::CurveBoard::numCurves; ++i)
-        board.setCurve (i, board.getCurve (i));
+    board.refreshCurves();
 }
 } // namespace velqo::products

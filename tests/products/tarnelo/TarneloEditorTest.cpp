@@ -112,6 +112,21 @@ TEST_F (TarneloEditor, TurningTheOnlyGridOffClearsTheProcessorsGridAndKeepsTheCu
     EXPECT_TRUE (board.getEditor().getYGrid().empty());
 }
 
+TEST_F (TarneloEditor, RefreshingTheGridRewritesTheCurvesOutsideTheUndoHistory)
+{
+    auto& board = content->getCurveBoard();
+    board.setCurve (2, { { 0.0f, 0.3f }, { 0.6f, 0.8f }, { 1.0f, 0.1f } });
+    deliverEditorMessages (20);
+    processor.getUndoManager().clearUndoHistory();
+    const auto before = processor.getOrCreateStateChild (velqo::curveBoard).createCopy();
+
+    content->getGridSwitches().refreshGrid();
+    deliverEditorMessages (20);
+    EXPECT_FALSE (processor.getUndoManager().canUndo());
+    EXPECT_TRUE (processor.getOrCreateStateChild (velqo::curveBoard).isEquivalentTo (before));
+    EXPECT_FLOAT_EQ (board.getCurve (2)[1].y, 0.8f);
+}
+
 TEST_F (TarneloEditor, AGridSwitchedByAPresetRunsTheGridRule)
 {
     setting (velqo::curveGridA).setProperty (velqo::value, true, nullptr);
