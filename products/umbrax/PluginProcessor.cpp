@@ -1,6 +1,8 @@
 #include "PluginProcessor.h"
 
 #include "FactoryPresets.h"
+#include "editor/Editor.h"
+#include "editor/SettingsMenuItems.h"
 
 #include "common/ProductEditor.h"
 #include "common/ProductIdentity.h"
@@ -123,7 +125,8 @@ void VELQOAudioProcessor::bindChannelState()
 
 juce::AudioProcessorEditor* VELQOAudioProcessor::createEditor()
 {
-    return products::makeProductEditor (*this);
+    return products::makeProductEditor (*this, std::make_shared<velqo::Editor> (true, *this),
+                                        [this] (juce::PopupMenu& menu) { velqo::addSettingsMenuItems (*this, menu); });
 }
 
 //==============================================================================

@@ -50,6 +50,9 @@ const std::map<juce::String, PointerPlan>& pointerPlans()
         // "input_level" (17, 160) with its "level_slider" area (18, 20, 44, 44);
         // "feedback_over" (582, 228, 22, 22).
         { "Quillot", { { 57, 234 }, "Input Level", { 593, 271 }, "Over-Feedback" } },
+        // "knob_1_row_1" (124, 2) with its "channel_control_knob_1x1" (28, 26, 64, 64)
+        // and "channel_control_mute_1x1" (2, 66, 24, 20).
+        { "Umbrax", { { 184, 92 }, "CC Value 2", { 138, 110 }, "Mute Knob 1 Row 1" } },
     };
     return plans;
 }
@@ -241,11 +244,11 @@ protected:
         plugin.reset();
     }
 
-    /** A new instance, which reads the OpenGL setting from the global settings file. */
-    void reloadWithOpenGL (bool on)
+    /** A new instance, which reads the OpenGL (and hints) setting from the global settings file. */
+    void reloadWithOpenGL (bool on, bool hints = true)
     {
         TearDown();
-        writeOpenGLSetting (GetParam().name, on);
+        writeOpenGLSetting (GetParam().name, on, hints);
         SetUp();
     }
 
@@ -359,7 +362,7 @@ TEST_P (EditorHostTest, IdleEditorTakesLittleOfOneCore)
     for (const auto openGL : { false, true })
     {
         SCOPED_TRACE (openGL ? "OpenGL on" : "OpenGL off");
-        reloadWithOpenGL (openGL);
+        reloadWithOpenGL (openGL, false);   // the editor alone, no greeting over it
         ASSERT_NE (plugin, nullptr);
         storeEditorSettings (*plugin, 1.0);
 
@@ -372,8 +375,11 @@ TEST_P (EditorHostTest, IdleEditorTakesLittleOfOneCore)
                   << withEditor * 100.0 << " % of one core with the editor open, " << withoutEditor * 100.0 << " % without\n";
         // A frame of the whole editor may take 6 ms at Standard size, 18 % of
         // one core at 30 frames per second; Mesa's software OpenGL here about
-        // one core more.
-        EXPECT_LT (withEditor - withoutEditor, openGL ? 1.5 : 0.18);
+        // one core more, for the common 800 x 332 editor: it renders every
+        // pixel on the processor, so a larger editor (Umbrax) takes more.
+        const auto size = baseSizeOf (GetParam());
+        const auto area = static_cast<double> (size.getWidth() * size.getHeight()) / (800.0 * 332.0);
+        EXPECT_LT (withEditor - withoutEditor, openGL ? 1.5 * area : 0.18);
     }
 }
 

@@ -14,7 +14,7 @@ namespace
 
     /** The menu as JUCE's look and feel draws it, at the editor's scale, from
         the origin; the first entry highlighted. Returns its area. */
-    juce::Rectangle<int> drawMenu (juce::Graphics& g, juce::LookAndFeel& lookAndFeel, const juce::PopupMenu& menu, juce::Point<int> origin)
+    juce::Rectangle<int> drawMenuOf (juce::Graphics& g, juce::LookAndFeel& lookAndFeel, const juce::PopupMenu& menu, juce::Point<int> origin)
     {
         struct Row
         {
@@ -114,6 +114,18 @@ namespace
         std::unique_ptr<VELQOAudioProcessorEditor> editor;
     };
 } // namespace
+
+juce::Rectangle<int> drawMenu (juce::Graphics& g, juce::LookAndFeel& lookAndFeel, const juce::PopupMenu& menu, juce::Point<int> origin)
+{
+    return drawMenuOf (g, lookAndFeel, menu, origin);
+}
+
+std::unique_ptr<Sheet> makeEditorSheet (std::shared_ptr<juce::AudioProcessor> processor, juce::String name,
+                                        std::function<void (gui::VELQOAudioProcessorEditor&)> prepare,
+                                        std::function<void (juce::Graphics&, gui::VELQOAudioProcessorEditor&)> overlay)
+{
+    return std::make_unique<EditorSheet> (std::move (processor), std::move (name), std::move (prepare), std::move (overlay));
+}
 
 Sheets makeEditorSheets (std::shared_ptr<juce::AudioProcessor> processor)
 {

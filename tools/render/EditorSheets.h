@@ -4,6 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/VELQOAudioProcessorEditor.h"
+
+#include <functional>
 #include <memory>
 
 namespace velqo::tools::render
@@ -15,4 +18,17 @@ namespace velqo::tools::render
     opens an editor on one processor of the product at the sheet's skin and
     GUI scale. */
 Sheets makeEditorSheets (std::shared_ptr<juce::AudioProcessor> processor);
+
+/** One whole-editor sheet: `prepare` sets the editor up before it is drawn,
+    `overlay` draws over it (a popup menu) and may undo what prepare stored. */
+std::unique_ptr<Sheet> makeEditorSheet (std::shared_ptr<juce::AudioProcessor> processor, juce::String name,
+                                        std::function<void (gui::VELQOAudioProcessorEditor&)> prepare,
+                                        std::function<void (juce::Graphics&, gui::VELQOAudioProcessorEditor&)> overlay = {});
+
+/** A popup menu as JUCE's look and feel draws it, from the origin, the first
+    entry highlighted; its area. */
+juce::Rectangle<int> drawMenu (juce::Graphics& g, juce::LookAndFeel& lookAndFeel, const juce::PopupMenu& menu, juce::Point<int> origin);
+
+/** The product's own sheets (products/<name>/render/ProductSheets.cpp), when it has any. */
+Sheets makeProductSheets (std::shared_ptr<juce::AudioProcessor> processor);
 } // namespace velqo::tools::render

@@ -41,6 +41,10 @@ int main (int argc, char** argv)
             sheets.push_back (std::move (sheet));
         for (auto& sheet : makeCurveBoardSheets (processor))
             sheets.push_back (std::move (sheet));
+       #if VELQO_PRODUCT_SHEETS
+        for (auto& sheet : makeProductSheets (processor))
+            sheets.push_back (std::move (sheet));
+       #endif
         return sheets;
     });
 }
