@@ -246,6 +246,8 @@ TEST_F (SkinAccess, CachedDrawablesAreNewEachTimeOverPixelsDecodedOnce)
         << "an empty tint key leaves the picture untinted";
     EXPECT_NE (getCachedSkinDrawable ("vector"), nullptr);
     EXPECT_EQ (dynamic_cast<juce::DrawableImage*> (getCachedSkinDrawable ("vector").get()), nullptr) << "SVG stays a vector drawable";
+}
+
 TEST_F (SkinAccess, DrawablesAreCopiesOfOnePerSkinAndKeyUntilTheSkinsAreLoadedAgain)
 {
     fixture::set ("skins_json", R"({"import": "common_json", "defaultSkin": "Default",
