@@ -1,11 +1,13 @@
 #include "CurveBoardSheets.h"
 
+#include "core/processor/VELQOAudioProcessorBase.h"
 #include "editor/VELQOAudioProcessorEditor.h"
 #include "editor/curves/CurveBoard.h"
 #include "gui/skins/GUIScale.h"
 #include "gui/skins/SkinAccess.h"
 
 #include <functional>
+#include <utility>
 
 namespace velqo::tools::render
 {
@@ -76,7 +78,8 @@ namespace
     class CurveBoardSheet final : public Sheet
     {
     public:
-        using Look = std::function<void (CurveBoard&)>;
+        /** Sets the look up; what it changes outside the state it undoes in `undo`. */
+        using Look = std::function<void (CurveBoard&, juce::AudioProcessor&, std::function<void()>& undo)>;
 
         CurveBoardSheet (std::shared_ptr<juce::AudioProcessor> processorToShow, juce::String sheetName, Look lookToShow, bool withPresetsMenu)
             : processor (std::move (processorToShow)), name (std::move (sheetName)), look (std::move (lookToShow)), presetsMenu (withPresetsMenu)
@@ -100,7 +103,7 @@ namespace
             editor->setSkin (context.skin, false, false);
             editor->setGUIScale (context.scale, true, false);
             if (look)
-                look (*board);
+                look (*board, *processor, undoLook);
             // The board's timer pulls the processor's curves and settles its animations.
             juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
 
@@ -120,6 +123,8 @@ namespace
             }
             board = nullptr;
             editor.reset();
+            if (undoLook)
+                std::exchange (undoLook, {})();
             if (savedState.getSize() > 0)
                 processor->setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize()));
             savedState.reset();
@@ -133,6 +138,7 @@ namespace
         std::unique_ptr<VELQOAudioProcessorEditor> editor;
         CurveBoard* board = nullptr;
         juce::MemoryBlock savedState;
+        std::function<void()> undoLook;
     };
 } // namespace
 
@@ -149,18 +155,30 @@ Sheets makeCurveBoardSheets (std::shared_ptr<juce::AudioProcessor> processor)
     { sheets.push_back (std::make_unique<CurveBoardSheet> (processor, name, std::move (look), withPresetsMenu)); };
 
     add ("board-editing", {}, true);
-    add ("board-not-editing", [] (CurveBoard& board) { board.getController (0).getEditButton().onClick(); });
-    add ("board-solo-c", [] (CurveBoard& board) { board.getController (2).getSoloToggle().setToggleState (true, false); });
-    add ("board-step-grid", [] (CurveBoard& board) {
+    add ("board-not-editing", [] (CurveBoard& board, auto&, auto&) { board.getController (0).getEditButton().onClick(); });
+    add ("board-solo-c", [] (CurveBoard& board, auto&, auto&) { board.getController (2).getSoloToggle().setToggleState (true, false); });
+    add ("board-step-grid", [] (CurveBoard& board, auto&, auto&) {
         board.setCurve (0, { { 0.0f, 0.3f }, { 0.4f, 0.7f }, { 1.0f, 0.5f } });
         board.setStepMode (true);
         board.setGrid ({ 0.0f, 0.25f, 0.5f, 0.75f, 1.0f });
     });
-    add ("board-info", [] (CurveBoard& board) {
+    add ("board-modulated-pad", [] (CurveBoard&, juce::AudioProcessor& shown, std::function<void()>& undo) {
+        auto* base = dynamic_cast<VELQOAudioProcessorBase*> (&shown);
+        auto* x = base != nullptr ? base->getParameterManager().getParameter ("CurveBoard_Position_X") : nullptr;
+        if (x == nullptr)
+            return;
+        x->setModulated (true);
+        x->setModulationOffset (0.3f);
+        undo = [x] {
+            x->setModulationOffset (0.0f);
+            x->setModulated (false);
+        };
+    });
+    add ("board-info", [] (CurveBoard& board, auto&, auto&) {
         auto& editor = board.getEditor();
         editor.mouseMove (mouseAt (editor, editor.toPixel ({ 0.15f, 0.85f })));
     });
-    add ("board-no-more-points", [] (CurveBoard& board) { board.getEditor().showMessage ("No more points may be added."); });
+    add ("board-no-more-points", [] (CurveBoard& board, auto&, auto&) { board.getEditor().showMessage ("No more points may be added."); });
     return sheets;
 }
 } // namespace velqo::tools::render
