@@ -464,6 +464,10 @@ TEST_P (EditorHostTest, APointerDragsAKnobAndClicksASwitchEachInOneGesture)
                                                              x, y, x, y - 20, x, y - 40)
                                  : juce::String::formatted ("mousemove --sync %d %d sleep 0.1 click 1", x, y);
         ASSERT_TRUE (runPointerScript (script));
+        // The release travels through the X server and both message loops: on
+        // a loaded machine it can take longer than one settling pause.
+        for (int waited = 0; waited < 3000 && listener.ends.load() == 0; waited += 20)
+            settleMessages (20);
         settleMessages (100);
 
         EXPECT_NE (parameter->getValue(), before);
