@@ -9,9 +9,10 @@
 namespace velqo::gui::components
 {
 /** A picture of the current skin that fits its bounds, optionally only a
-    part of it (sourceArea). Buffered to an image, so that an editor
-    repainting every frame draws its scaled picture once. Editor backgrounds
-    and the header use it. [message thread] */
+    part of it (sourceArea). The fitted picture is drawn once per size into
+    the skin's image cache, so that an editor repainting every frame copies
+    it rather than resampling it. Editor backgrounds and the header use it.
+    [message thread] */
 class Image : public juce::Component
 {
 public:
@@ -33,17 +34,23 @@ public:
         widget is opaque while a picture without alpha covers its bounds. */
     void resized() override;
 
+    void paint (juce::Graphics& g) override;
+
     /** The picture as last loaded, before cutting. */
     const juce::Image& getImage() const noexcept { return image; }
+
+    /** Where the picture lies in the widget's coordinates. */
+    juce::Rectangle<float> getPictureBounds() const;
 
 private:
     void showImage();
     void showOpacity();
+    juce::AffineTransform getTransform() const;
 
     std::string imageKey;
     std::optional<std::string> colourKey;
-    juce::Image image;
-    juce::DrawableImage drawable;
+    juce::Image image, shown;
+    std::string shownKey;
     juce::RectanglePlacement placement;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Image)

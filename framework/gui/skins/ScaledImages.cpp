@@ -3,6 +3,7 @@
 #include "gui/skins/SkinState.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace velqo::gui
@@ -49,6 +50,15 @@ namespace
 
         return result;
     }
+
+    std::string describe (const juce::AffineTransform& t)
+    {
+        char text[160];
+        std::snprintf (text, sizeof (text), "%.9g,%.9g,%.9g,%.9g,%.9g,%.9g", static_cast<double> (t.mat00), static_cast<double> (t.mat01),
+                       static_cast<double> (t.mat02), static_cast<double> (t.mat10), static_cast<double> (t.mat11),
+                       static_cast<double> (t.mat12));
+        return text;
+    }
 } // namespace
 
 juce::Image resampleImage (const juce::Image& source, int width, int height)
@@ -88,6 +98,40 @@ juce::Image getScaledSkinImage (const juce::Image& source, std::string_view cach
         return {};
 
     return cache.insert_or_assign (std::move (key), std::move (scaled)).first->second;
+}
+
+juce::Image getFittedSkinImage (const juce::Image& source, std::string_view cacheKey, const juce::AffineTransform& transform, int width,
+                                int height)
+{
+    if (! source.isValid() || width < 1 || height < 1)
+        return {};
+
+    auto& state = detail::getSkinState();
+    const detail::SkinLock lock (state.mutex);
+
+    auto key = std::string (cacheKey) + "~" + describe (transform) + "@" + std::to_string (width) + "x" + std::to_string (height);
+    auto& cache = detail::getCurrentImageCache (state);
+
+    if (const auto cached = cache.find (key); cached != cache.end())
+        return cached->second;
+
+    // JUCE's edge tables leave the last column and row of their bounds a
+    // little short of full coverage: drawn one pixel larger, the picture's
+    // own edges decide it.
+    juce::Image canvas (juce::Image::ARGB, width + 1, height + 1, true);
+    {
+        juce::Graphics g (canvas);
+        g.drawImageTransformed (source, transform);
+    }
+
+    auto fitted = canvas.getClippedImage ({ width, height }).createCopy();
+
+    const auto covered = source.getBounds().toFloat().transformedBy (transform).contains (fitted.getBounds().toFloat());
+
+    if (! source.hasAlphaChannel() && covered)
+        fitted = fitted.convertedToFormat (juce::Image::RGB);
+
+    return cache.insert_or_assign (std::move (key), std::move (fitted)).first->second;
 }
 
 void drawImageStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, std::string_view cacheKey)

@@ -22,6 +22,15 @@ juce::Image resampleImage (const juce::Image& source, int width, int height);
     skin mutex. */
 juce::Image getScaledSkinImage (const juce::Image& source, std::string_view cacheKey, int width, int height);
 
+/** The picture drawn through the transform (JUCE's default resampling) into
+    a cleared width x height picture, cached in the current skin's image
+    cache under "cacheKey~transform@WxH". The picture's own edges decide
+    the coverage of the last column and row, which are never part-blended
+    with what lies behind. Opaque (RGB) when the source has no alpha and
+    covers every pixel. Locks the skin mutex. */
+juce::Image getFittedSkinImage (const juce::Image& source, std::string_view cacheKey, const juce::AffineTransform& transform, int width,
+                                int height);
+
 /** Draws the picture stretched over the area at the current opacity, from a
     copy resampled once (getScaledSkinImage) to the area's size on the
     device; the area is rounded to whole device pixels. With an empty

@@ -4,6 +4,8 @@
 #include "gui/components/ImageButton.h"
 #include "gui/components/SimpleImage.h"
 
+#include <cstring>
+
 using namespace velqo::gui::components;
 using velqo::test::WidgetFixture;
 namespace fixture = velqo::test::fixtureResources;
@@ -30,60 +32,77 @@ TEST_F (ImageWidgetTest, APlacementOtherThanCentredKeepsThePicturesAspectFromThe
 
     Image image ("modulation_indicator", std::nullopt, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop);
     image.setBounds (0, 0, 200, 300);
-    ASSERT_EQ (image.getNumChildComponents(), 1);
-    EXPECT_EQ (image.getChildComponent (0)->getBoundsInParent(), juce::Rectangle<int> (0, 0, 200, 50));
+    EXPECT_EQ (image.getPictureBounds(), juce::Rectangle<float> (0, 0, 200, 50));
 
     Image centred ("modulation_indicator");
     centred.setBounds (0, 0, 200, 300);
-    EXPECT_EQ (centred.getChildComponent (0)->getBoundsInParent(), juce::Rectangle<int> (0, 125, 200, 50));
-}
+    EXPECT_EQ (centred.getPictureBounds(), juce::Rectangle<float> (0, 125, 200, 50));
 
-TEST_F (ImageWidgetTest, APictureWithoutAlphaOverAllOfItsBoundsMakesTheImageOpaque)
-{
-    juce::Image solid (juce::Image::RGB, 400, 100, false);
-    solid.clear (solid.getBounds(), juce::Colours::darkred);
-
+    // The painted pixels agree, to the last row and column of the picture.
     const struct
     {
-        bool alpha;
-        juce::Rectangle<int> bounds;
-        bool opaque;
-    } cases[] {
-        { false, { 0, 0, 200, 50 }, true },
-        { false, { 0, 0, 200, 40 }, true },
-        { false, { 0, 0, 200, 60 }, false },
-        { true, { 0, 0, 200, 50 }, false },
-        { false, {}, false },
-    };
+        Image& widget;
+        int top;
+    } cases[] { { image, 0 }, { centred, 125 } };
 
     for (const auto& c : cases)
     {
-        fixture::set ("logo_png", c.alpha ? fixture::makePng (400, 100, juce::Colours::darkred) : fixture::toPng (solid));
+        const auto picture = snapshot (c.widget);
+        EXPECT_EQ (picture.getPixelAt (199, c.top), juce::Colours::white) << c.top;
+        EXPECT_EQ (picture.getPixelAt (199, c.top + 49), juce::Colours::white) << c.top;
+        EXPECT_EQ (picture.getPixelAt (100, c.top + 50).getAlpha(), 0) << c.top;
+
+        if (c.top > 0)
+        {
+            EXPECT_EQ (picture.getPixelAt (100, c.top - 1).getAlpha(), 0);
+        }
+    }
+}
+
+TEST_F (ImageWidgetTest, AFittedPictureCoversItsLastColumnAndRowWhateverWasDrawnBefore)
+{
+    // One colour without alpha: every pixel of the fitted picture is that
+    // colour, however it is resampled, unless an edge is part-blended with
+    // what lay in the widget's memory before.
+    const auto colour = juce::Colour (0xff30a050);
+    juce::Image solid (juce::Image::RGB, 400, 100, false);
+    solid.clear (solid.getBounds(), colour);
+    fixture::set ("logo_png", fixture::toPng (solid));
+
+    const auto paintAfter = [this] (juce::uint8 garbage, int width)
+    {
         velqo::gui::releaseSkins();
         loadValidSkins();
 
-        Image image ("modulation_indicator", std::nullopt, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop);
-        image.setBounds (c.bounds);
-        EXPECT_EQ (image.isOpaque(), c.opaque) << c.alpha << " " << c.bounds.toString();
-
-        if (c.opaque)
+        // Leaves freed memory of the size a picture takes filled with garbage.
+        for (const auto format : { juce::Image::RGB, juce::Image::ARGB })
         {
-            const auto picture = snapshot (image);
-            EXPECT_EQ (picture.getPixelAt (c.bounds.getWidth() / 2, c.bounds.getHeight() / 2), juce::Colours::darkred);
-            EXPECT_EQ (picture.getPixelAt (c.bounds.getWidth() - 1, c.bounds.getHeight() - 1).getAlpha(), 255);
-        }
-    }
+            juce::Image scratch (format, width, width / 4, false);
+            const juce::Image::BitmapData pixels (scratch, juce::Image::BitmapData::writeOnly);
 
-    // Taller bounds uncover part of the widget again.
-    fixture::set ("logo_png", fixture::toPng (solid));
-    velqo::gui::releaseSkins();
-    loadValidSkins();
-    Image image ("modulation_indicator", std::nullopt, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop);
-    image.setBounds (0, 0, 200, 50);
-    ASSERT_TRUE (image.isOpaque());
-    image.setBounds (0, 0, 200, 80);
-    EXPECT_FALSE (image.isOpaque());
-    EXPECT_EQ (snapshot (image).getPixelAt (10, 70).getAlpha(), 0) << "below the picture the widget shows what lies behind";
+            for (int y = 0; y < pixels.height; ++y)
+                std::memset (pixels.getLinePointer (y), garbage, static_cast<size_t> (pixels.lineStride));
+        }
+
+        Image image ("modulation_indicator", std::nullopt, juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop);
+        image.setBounds (0, 0, width, width / 4);
+        EXPECT_TRUE (image.isOpaque()) << width;
+        return snapshot (image);
+    };
+
+    // Editor backgrounds shrink and grow by factors that are no power of two.
+    for (const auto width : { 280, 200, 600, 320 })
+    {
+        const auto first = paintAfter (0x00, width);
+        const auto second = paintAfter (0xff, width);
+
+        for (int y = 0; y < width / 4; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                ASSERT_EQ (first.getPixelAt (x, y), colour) << width << ": " << x << ", " << y;
+                ASSERT_EQ (second.getPixelAt (x, y), colour) << width << ": " << x << ", " << y;
+            }
+    }
 }
 
 TEST_F (ImageWidgetTest, ASourceAreaShowsOnlyThatPartOfThePicture)
