@@ -34,7 +34,8 @@ namespace
   "import": "common_json",
   "defaultSkin": "Widgets",
   "Widgets": { "public": true, "parents": ["CommonBase"] },
-  "Other": { "public": true, "parents": ["CommonBase"], "colours": { "active_toggle": "#FF00FF00", "button_bg": "#FFFFFF00" } }
+  "Other": { "public": true, "parents": ["CommonBase"], "colours": { "active_toggle": "#FF00FF00", "button_bg": "#FFFFFF00",
+                                                                 "slider_text_editor_bg": "#33000000" } }
 })json";
 
     std::string makeFrames (int frames, int redStep)

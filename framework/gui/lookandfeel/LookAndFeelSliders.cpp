@@ -144,6 +144,8 @@ void LookAndFeel::drawKnob (juce::Graphics& g, juce::Slider& slider, juce::Recta
 {
     auto& framework = static_cast<components::Slider&> (slider);
     const auto& strip = framework.getFilmstripImage();
+    // Pictures are drawn at the colour's alpha: the value box's may be translucent.
+    g.setOpacity (1.0f);
 
     if (strip.isValid() && strip.getHeight() > 0 && strip.getWidth() / strip.getHeight() > 0)
         drawFrame (g, strip, framework.getFilmstripKey(),

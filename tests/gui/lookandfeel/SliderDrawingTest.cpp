@@ -88,6 +88,24 @@ TEST_F (SliderDrawingTest, AModulatedEndlessKnobTurnsItselfAndShowsNoIndicator)
     EXPECT_EQ (knobPixel (*bare).getAlpha(), 0);
 }
 
+TEST_F (SliderDrawingTest, ATranslucentValueBoxLeavesTheKnobAndItsIndicatorOpaque)
+{
+    // "Other" fills value boxes with black at 20 %: the knob is drawn after the box.
+    lookAndFeel = makeLookAndFeel (1.0f, velqo::gui::Language::English, "Other");
+    modulate (1.0f, std::nullopt);
+
+    auto knob = makeKnob ("knob_primary");
+    const auto frame = knobPixel (*knob);
+    EXPECT_EQ (frame.getAlpha(), 255);
+    EXPECT_EQ (pixels::knobFrameOf (frame), 24);
+
+    modulate (1.0f, 0.3f);
+    auto bare = makeKnob ("knob_secondary");
+    const auto indicator = knobPixel (*bare);
+    EXPECT_EQ (indicator.getAlpha(), 255);
+    EXPECT_EQ (pixels::indicatorFrameOf (indicator), 13);
+}
+
 TEST_F (SliderDrawingTest, TheValueBoxIsFilledBehindItsText)
 {
     auto knob = makeKnob ("knob_secondary");
