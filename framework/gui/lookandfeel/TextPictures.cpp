@@ -38,11 +38,17 @@ void TextPictures::drawFittedText (juce::Graphics& g, const juce::String& text, 
             pictureGraphics.drawFittedText (text, area.withPosition (margin, margin), justification, 1);
         }
 
-        found = pictures.emplace (key, std::move (picture)).first;
+        PictureSpans spans (picture);
+        found = pictures.emplace (key, Picture { std::move (picture), std::move (spans) }).first;
     }
 
     const juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (1.0f);
-    g.drawImage (found->second, picturedArea.toFloat());
+
+    // Mostly transparent: only the glyphs' parts are drawn.
+    if (width == picturedArea.getWidth() && height == picturedArea.getHeight())
+        found->second.spans.drawAt (g, picturedArea.getX(), picturedArea.getY());
+    else
+        g.drawImage (found->second.image, picturedArea.toFloat());
 }
 } // namespace velqo::gui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/skins/PictureSpans.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <map>
@@ -25,6 +27,12 @@ public:
     std::size_t size() const noexcept { return pictures.size(); }
 
 private:
-    std::map<juce::String, juce::Image> pictures;
+    struct Picture
+    {
+        juce::Image image;
+        PictureSpans spans;
+    };
+
+    std::map<juce::String, Picture> pictures;
 };
 } // namespace velqo::gui

@@ -134,6 +134,21 @@ juce::Image getFittedSkinImage (const juce::Image& source, std::string_view cach
     return cache.insert_or_assign (std::move (key), std::move (fitted)).first->second;
 }
 
+std::shared_ptr<const PictureSpans> getScaledSkinSpans (const juce::Image& source, std::string_view cacheKey, int width, int height)
+{
+    auto& state = detail::getSkinState();
+    const detail::SkinLock lock (state.mutex);
+
+    auto key = std::string (cacheKey) + "@" + std::to_string (width) + "x" + std::to_string (height);
+    auto& cache = state.spansCache[state.currentSkinName];
+
+    if (const auto cached = cache.find (key); cached != cache.end())
+        return cached->second;
+
+    auto spans = std::make_shared<const PictureSpans> (getScaledSkinImage (source, cacheKey, width, height));
+    return cache.insert_or_assign (std::move (key), std::move (spans)).first->second;
+}
+
 void drawImageStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, std::string_view cacheKey)
 {
     if (! image.isValid() || area.isEmpty())
@@ -150,12 +165,13 @@ void drawImageStretched (juce::Graphics& g, const juce::Image& image, juce::Rect
         return;
     }
 
-    const auto scaled = getScaledSkinImage (image, cacheKey, device.getWidth(), device.getHeight());
-    const auto snapped = device.toFloat() / deviceScale;
-
     if (deviceScale == 1.0f)
-        g.drawImageAt (scaled, device.getX(), device.getY());
-    else
-        g.drawImage (scaled, snapped, juce::RectanglePlacement::stretchToFit);
+    {
+        getScaledSkinSpans (image, cacheKey, device.getWidth(), device.getHeight())->drawAt (g, device.getX(), device.getY());
+        return;
+    }
+
+    const auto scaled = getScaledSkinImage (image, cacheKey, device.getWidth(), device.getHeight());
+    g.drawImage (scaled, device.toFloat() / deviceScale, juce::RectanglePlacement::stretchToFit);
 }
 } // namespace velqo::gui

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "gui/skins/PictureSpans.h"
+
 #include <juce_graphics/juce_graphics.h>
+
+#include <memory>
 
 #include <string_view>
 
@@ -21,6 +25,10 @@ juce::Image resampleImage (const juce::Image& source, int width, int height);
     "bell:icon_colour"). The key, not the picture, names the entry. Locks the
     skin mutex. */
 juce::Image getScaledSkinImage (const juce::Image& source, std::string_view cacheKey, int width, int height);
+
+/** getScaledSkinImage cut into the parts worth drawing (PictureSpans),
+    cached beside it under the same key. Never null. Locks the skin mutex. */
+std::shared_ptr<const PictureSpans> getScaledSkinSpans (const juce::Image& source, std::string_view cacheKey, int width, int height);
 
 /** The picture drawn through the transform (JUCE's default resampling) into
     a cleared width x height picture, cached in the current skin's image

@@ -78,6 +78,7 @@ juce::Result loadSkins()
     // Nothing a getter cached while no skins were loaded may outlive the load.
     state.imageCache.clear();
     state.imageCache[state.defaultSkinName] = {};
+    state.spansCache.clear();
     state.drawableCache.clear();
     state.decodedPictures.clear();
 
@@ -96,6 +97,7 @@ void releaseSkins()
     state.userCount = 0;
     state.resourceOverrides.clear();
     state.imageCache.clear();
+    state.spansCache.clear();
     state.drawableCache.clear();
     state.decodedPictures.clear();
     state.table.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/skins/PictureSpans.h"
 #include "gui/skins/Skin.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,6 +30,9 @@ struct SkinState
     /** Per skin name: decoded and tinted pictures ("key:colourKey") and film
         strip frames ("key#frame"). */
     std::unordered_map<std::string, ImageCache> imageCache;
+    /** Per skin name: the parts of the image cache's pictures that are drawn
+        pixel for pixel, under the same keys. */
+    std::unordered_map<std::string, std::unordered_map<std::string, std::shared_ptr<const PictureSpans>>> spansCache;
     /** Each resource's picture as decoded, shared read-only by every key and
         skin that names it (skins name one knob strip under several keys). */
     std::unordered_map<ResourceId, juce::Image> decodedPictures;
