@@ -37,7 +37,7 @@ public:
     const std::vector<Part>& getParts() const noexcept { return parts; }
 
     /** Rows per band. */
-    static constexpr int bandHeight = 16;
+    static constexpr int bandHeight = 8;
     /** Transparent gaps up to this wide stay inside a part; opaque runs
         shorter than this are blended with their neighbours. */
     static constexpr int minimumRun = 16;
