@@ -45,8 +45,8 @@ LookAndFeel::LookAndFeel (std::string_view skin, float scaleToUse, int language)
     inactiveCurveColour = juce::Colours::orangered;
     controlPointColour = juce::Colours::transparentBlack;
 
-    // The film strips, the largest pictures of a first editor, decoded side by side.
-    prefetchSkinImages ({ "knob_primary", "knob_secondary", "knob_tertiary", "modulation_indicator" });
+    // The largest pictures of a first editor, decoded side by side while it is built.
+    prefetchSkinImages ({ "knob_primary", "knob_secondary", "knob_tertiary", "background", "modulation_indicator" });
 
     rightArrowSmall = getSkinImage ("right_arrow_small");
     leftArrowSmall = getSkinImage ("left_arrow_small");

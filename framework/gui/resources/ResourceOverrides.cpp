@@ -64,6 +64,8 @@ void clearResourceOverrides()
 {
     auto& state = detail::getSkinState();
     const detail::SkinLock lock (state.mutex);
+    // Pictures being decoded read these bytes.
+    detail::settlePendingPictures (state);
     state.resourceOverrides.clear();
 }
 } // namespace velqo::gui

@@ -57,6 +57,19 @@ namespace
         if (const auto found = state.decodedPictures.find (id); found != state.decodedPictures.end())
             return found->second;
 
+        // Decoded ahead: waits only for what the worker has not finished.
+        if (const auto pending = state.pendingPictures.find (id); pending != state.pendingPictures.end())
+        {
+            auto image = pending->second.get();
+            state.pendingPictures.erase (pending);
+
+            if (isUsablePicture (image))
+            {
+                state.decodedPictures.emplace (id, image);
+                return image;
+            }
+        }
+
         auto image = decodeOrBroken (id);
         state.decodedPictures.emplace (id, image);
         return image;
@@ -290,29 +303,24 @@ void prefetchSkinImages (std::initializer_list<std::string_view> keys)
     {
         const auto id = findSkinImageIndex (skin, key);
 
-        if (! id.has_value() || state.decodedPictures.count (*id) > 0
+        if (! id.has_value() || state.decodedPictures.count (*id) > 0 || state.pendingPictures.count (*id) > 0
             || std::any_of (pending.begin(), pending.end(), [&id] (const auto& entry) { return entry.first == *id; }))
             continue;
 
         pending.emplace_back (*id, getSkinResource (*id));
     }
 
-    // The workers only decode bytes, which stay put while the lock is held;
-    // whatever fails is left to getSkinImage, which shows the broken picture.
-    std::vector<std::future<juce::Image>> decoding;
-
+    // The workers only decode bytes, which stay put until the pending
+    // pictures are settled; the caller goes on building meanwhile. Whatever
+    // fails is left to getSkinImage, which shows the broken picture.
     try
     {
         for (const auto& [id, bytes] : pending)
-            decoding.push_back (std::async (std::launch::async, [bytes = bytes] { return loadSkinImage (bytes); }));
+            state.pendingPictures.emplace (id, std::async (std::launch::async, [bytes = bytes] { return loadSkinImage (bytes); }).share());
     }
     catch (const std::system_error&)
     {
     }
-
-    for (std::size_t i = 0; i < decoding.size(); ++i)
-        if (auto image = decoding[i].get(); isUsablePicture (image))
-            state.decodedPictures.emplace (pending[i].first, std::move (image));
 }
 
 std::optional<ResourceId> findSkinImageIndex (const Skin& skin, std::string_view key)

@@ -140,10 +140,10 @@ std::unique_ptr<juce::Drawable> getCachedSkinDrawable (std::string_view key, std
 std::optional<std::unique_ptr<juce::Drawable>> getOptionalSkinDrawable (std::optional<std::string_view> key,
                                                                          std::optional<std::string_view> colourKey = std::nullopt);
 
-/** Decodes the current skin's pictures of those keys that no key has
-    decoded yet, side by side on worker threads, for getSkinImage to find:
-    the large film strips and backgrounds of a first editor. Waits for them,
-    holding the skin mutex. */
+/** Starts decoding the current skin's pictures of those keys that no key
+    has decoded yet, side by side on worker threads, for getSkinImage to
+    find: the large film strips and backgrounds of a first editor. Returns
+    at once; getSkinImage waits only for a picture not decoded yet. */
 void prefetchSkinImages (std::initializer_list<std::string_view> keys);
 
 /** The skin's picture of that key, adding nothing. */

@@ -47,6 +47,8 @@ juce::Result loadSkins()
     if (++state.userCount > 1)
         return juce::Result::ok();
 
+    // Workers still decoding read bytes the load may replace.
+    detail::settlePendingPictures (state);
     juce::String problem;
 
     if (const auto overrideError = tryLoading ([] { readResourceOverrides(); }))
@@ -80,6 +82,7 @@ juce::Result loadSkins()
     state.imageCache[state.defaultSkinName] = {};
     state.spansCache.clear();
     state.drawableCache.clear();
+    detail::settlePendingPictures (state);
     state.decodedPictures.clear();
 
     return problem.isEmpty() ? juce::Result::ok() : juce::Result::fail (problem);
@@ -95,6 +98,7 @@ void releaseSkins()
 
     // An unbalanced release must not leave the next load counting from below 0.
     state.userCount = 0;
+    detail::settlePendingPictures (state);
     state.resourceOverrides.clear();
     state.imageCache.clear();
     state.spansCache.clear();
@@ -127,6 +131,7 @@ SkinCacheSizes getSkinCacheSizes()
     for (const auto& [name, cache] : state.drawableCache)
         sizes.cachedDrawables += cache.size();
 
+    detail::settlePendingPictures (state);
     sizes.decodedPictures = state.decodedPictures.size();
 
     return sizes;

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +37,10 @@ struct SkinState
     /** Each resource's picture as decoded, shared read-only by every key and
         skin that names it (skins name one knob strip under several keys). */
     std::unordered_map<ResourceId, juce::Image> decodedPictures;
+    /** Pictures being decoded on worker threads (prefetchSkinImages), moved
+        into decodedPictures when first asked for. Their bytes must outlive
+        them: everything that releases resources waits for them first. */
+    std::unordered_map<ResourceId, std::shared_future<juce::Image>> pendingPictures;
     /** Per skin name: the drawable of "key:colourKey" ("key" untinted), of
         which callers get copies; null where the bytes gave none. Parsing an
         SVG or decoding a PNG on every call was most of an editor's opening. */
@@ -49,6 +54,9 @@ using SkinLock = std::scoped_lock<std::recursive_mutex>;
 /** The current skin; an empty, non-public one is added when the table has
     none of that name, so that a getter in a missing skin sees an empty skin. */
 Skin& getCurrentSkin (SkinState& state);
+
+/** Waits for the pictures still being decoded and keeps those that decoded. */
+void settlePendingPictures (SkinState& state);
 
 /** The current skin's image cache, made when missing. */
 SkinState::ImageCache& getCurrentImageCache (SkinState& state);
