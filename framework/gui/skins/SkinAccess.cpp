@@ -6,6 +6,7 @@
 #include <cstring>
 #include <algorithm>
 #include <future>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -310,13 +311,17 @@ void prefetchSkinImages (std::initializer_list<std::string_view> keys)
         pending.emplace_back (*id, getSkinResource (*id));
     }
 
-    // The workers only decode bytes, which stay put until the pending
-    // pictures are settled; the caller goes on building meanwhile. Whatever
-    // fails is left to getSkinImage, which shows the broken picture.
+    // The workers decode copies of the bytes, which the caller may replace
+    // (overrides, tests) while it goes on building. Whatever fails is left
+    // to getSkinImage, which shows the broken picture.
     try
     {
         for (const auto& [id, bytes] : pending)
-            state.pendingPictures.emplace (id, std::async (std::launch::async, [bytes = bytes] { return loadSkinImage (bytes); }).share());
+        {
+            auto decode = [copy = bytes.isEmpty() ? std::string() : std::string (bytes.data, bytes.size)]
+            { return loadSkinImage ({ copy.data(), copy.size() }); };
+            state.pendingPictures.emplace (id, std::async (std::launch::async, std::move (decode)).share());
+        }
     }
     catch (const std::system_error&)
     {

@@ -38,8 +38,8 @@ struct SkinState
         skin that names it (skins name one knob strip under several keys). */
     std::unordered_map<ResourceId, juce::Image> decodedPictures;
     /** Pictures being decoded on worker threads (prefetchSkinImages), moved
-        into decodedPictures when first asked for. Their bytes must outlive
-        them: everything that releases resources waits for them first. */
+        into decodedPictures when first asked for; loading and releasing the
+        skins wait for them first. */
     std::unordered_map<ResourceId, std::shared_future<juce::Image>> pendingPictures;
     /** Per skin name: the drawable of "key:colourKey" ("key" untinted), of
         which callers get copies; null where the bytes gave none. Parsing an

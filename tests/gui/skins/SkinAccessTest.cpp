@@ -305,6 +305,17 @@ TEST_F (SkinAccess, PicturesAreDecodedOncePerResourceAheadOrOnDemand)
 
     releaseSkins();
     EXPECT_EQ (getSkinCacheSizes().decodedPictures, 0u);
+
+    // Bytes replaced while a picture is decoded ahead (an override folder, a
+    // test) leave that decoding alone; the next load decodes the new ones.
+    loadValidSkins();
+    prefetchSkinImages ({ "knob" });
+    fixture::set ("knob_png", fixture::makePng (3, 5, juce::Colours::red));
+    EXPECT_EQ (getSkinImage ("knob").getHeight(), 8);
+    releaseSkins();
+    loadValidSkins();
+    EXPECT_EQ (getSkinImage ("knob").getHeight(), 5);
+    releaseSkins();
 }
 
 TEST_F (SkinAccess, AnImageRequestWithoutACacheForTheCurrentSkinDoesNotFail)
