@@ -134,6 +134,12 @@ Sheets makeEditorSheets (std::shared_ptr<juce::AudioProcessor> processor)
     { sheets.push_back (std::make_unique<EditorSheet> (processor, name, std::move (prepare), std::move (overlay))); };
 
     add ("editor", {});
+    // The controls as they are once the dialogs an editor opens with are
+    // answered (the two-input warning, the welcome), to judge the layout.
+    add ("editor-controls", [] (VELQOAudioProcessorEditor& e) {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        e.getChoiceDialog().setVisible (false);
+    });
     // Opened as the user opens it (stored), and closed again once drawn, so
     // that the next sheets of the processor open closed.
     add ("editor-board-open", [] (VELQOAudioProcessorEditor& e) {

@@ -91,9 +91,9 @@ Editor::Editor (bool isCollapsible, juce::ValueTree& curveBoardState, juce::Valu
     add (*inputLevel);
 
     stepMode->onToggle = [this] (bool) { applyCurveStepMode(); };
-    add (*stepMode);
-
     modifiers.addTo (*this);
+    // Over the invert knob's empty corner, which its rectangle reaches into.
+    add (*stepMode);
     add (detailIcon);
     add (formantIcon);
 
