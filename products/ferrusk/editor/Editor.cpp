@@ -207,9 +207,7 @@ void Editor::postTwoInputWarning()
 
 void Editor::resized()
 {
-    background.setBounds (getLocalBounds());
-    background.sourceArea = gui::getSkinBounds ("plugin_background");
-    background.lookAndFeelChanged();
+    products::placeBackground (background, *this);
 
     curveBoard->setBounds (skinRectangle ("curve_board"));
     swap.setBounds (skinRectangle ("swap"));
