@@ -42,8 +42,11 @@ CommonChannelControl::CommonChannelControl (std::string_view primaryBackgroundKe
                                             velqo::utilities::NormalisedAudioParameter& muteParameter,
                                             velqo::utilities::NormalisedAudioParameter& soloParameter,
                                             velqo::utilities::MidiOutputManager& engineToUse, juce::UndoManager& undoManagerToUse)
-    : primaryBackground (primaryBackgroundKey),
-      secondaryBackground (secondaryBackgroundKey),
+    // Stretched over the whole block: a wide block (486 pixels for a 480
+    // picture) places its parts by its own width, so a centred picture would
+    // leave them standing over its left edge.
+    : primaryBackground (primaryBackgroundKey, std::nullopt, juce::RectanglePlacement::stretchToFit),
+      secondaryBackground (secondaryBackgroundKey, std::nullopt, juce::RectanglePlacement::stretchToFit),
       label ("Default Text"),
       editButton ({}, "edit"),
       mute (muteParameter, makeChannelButtonStyle ("mute_button"), true, false, &undoManagerToUse),
