@@ -14,7 +14,8 @@ namespace
 
     /** The menu as JUCE's look and feel draws it, at the editor's scale, from
         the origin; the first entry highlighted. Returns its area. */
-    juce::Rectangle<int> drawMenuOf (juce::Graphics& g, juce::LookAndFeel& lookAndFeel, const juce::PopupMenu& menu, juce::Point<int> origin)
+    juce::Rectangle<int> drawMenuOf (juce::Graphics& g, juce::LookAndFeel& lookAndFeel, const juce::PopupMenu& menu, juce::Point<int> origin,
+                                     int minimumWidth)
     {
         struct Row
         {
@@ -22,7 +23,7 @@ namespace
             int height;
         };
         std::vector<Row> rows;
-        auto width = 0;
+        auto width = minimumWidth;
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         {
             auto w = 0, h = 0;
@@ -115,9 +116,10 @@ namespace
     };
 } // namespace
 
-juce::Rectangle<int> drawMenu (juce::Graphics& g, juce::LookAndFeel& lookAndFeel, const juce::PopupMenu& menu, juce::Point<int> origin)
+juce::Rectangle<int> drawMenu (juce::Graphics& g, juce::LookAndFeel& lookAndFeel, const juce::PopupMenu& menu, juce::Point<int> origin,
+                               int minimumWidth)
 {
-    return drawMenuOf (g, lookAndFeel, menu, origin);
+    return drawMenuOf (g, lookAndFeel, menu, origin, minimumWidth);
 }
 
 std::unique_ptr<Sheet> makeEditorSheet (std::shared_ptr<juce::AudioProcessor> processor, juce::String name,

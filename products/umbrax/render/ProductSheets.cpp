@@ -41,7 +41,8 @@ Sheets makeProductSheets (std::shared_ptr<juce::AudioProcessor> processor)
         if (auto* content = findContent (e))
         {
             auto& combo = content->getChannelControl (1).getDeviceCombo();
-            drawMenu (g, e.getLookAndFeel(), *combo.getRootMenu(), e.getLocalPoint (&combo, combo.getLocalBounds().getBottomLeft()));
+            drawMenu (g, e.getLookAndFeel(), *combo.getRootMenu(), e.getLocalPoint (&combo, combo.getLocalBounds().getBottomLeft()),
+                      combo.getWidth());
         }
     }));
     return sheets;
