@@ -325,6 +325,33 @@ void changeResidual (velqo::dsp::fd::PhaseVocoder& store)
     residual.multiplyBy (0.5f);
 }
 
+TEST (PhaseVocoderChainRandomness, AResidualTakenForWritingGoesOnWithRandomPhasesAtItsLevel)
+{
+    // Whatever an effect does to the residual (here: nothing but taking it),
+    // the frame is no longer as analysed: partials continue their phases and
+    // the residual takes random ones, keeping its power.
+    const auto input = velqo::test::makeNoise (2, 48000, 12u, 0.3f);
+
+    for (const auto resolution : { 0, 1, 2 })
+    {
+        SCOPED_TRACE ("resolution " + std::to_string (resolution));
+
+        PhaseVocoderTestChain chain;
+        chain.afterAnalysis = [] (velqo::dsp::fd::PhaseVocoder& store) { store.getResidual(); };
+        chain.prepare (48000.0, 512, 2, resolution);
+        auto signal = input;
+        run (chain, signal, 512);
+
+        const auto latency = chain.getLatency();
+        const auto from = 2 * latency + 4096;
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            EXPECT_NEAR (gainInDecibels (input[channel], signal[channel], from, 48000, latency), 0.0, 1.5) << "channel " << channel;
+            EXPECT_GT (largestDeviation (input[channel], signal[channel], from, 48000, latency), 0.1f) << "channel " << channel;
+        }
+    }
+}
+
 TEST (PhaseVocoderChainRandomness, AFixedSeedRepeatsTheResidualExactly)
 {
     // Noise is mostly residual, so with a changed residual its output depends
