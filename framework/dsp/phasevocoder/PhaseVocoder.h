@@ -156,8 +156,8 @@ public:
     /** The synthesis phase before wrapping. */
     juce::dsp::AudioBlock<float> getPeakSynthesisPhases() noexcept { return peaks.getPart (3); }
     /** Each partial's amplitude and frequency as the analysis of this frame
-        entered it (0 in every other slot): a partial that still has both at
-        synthesis was not moved or changed. */
+        entered it (other slots hold older values): a partial that still has
+        both at synthesis was not moved or changed. */
     float* getAnalysedAmplitudes (int channel) noexcept { return peaks.getPointer (channel, 4); }
     float* getAnalysedFrequencies (int channel) noexcept { return peaks.getPointer (channel, 5); }
 

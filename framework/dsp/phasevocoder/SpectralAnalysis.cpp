@@ -576,10 +576,10 @@ void SpectralAnalysis::computeResidual (PhaseVocoder& store, int channel) noexce
     occupied = juce::jmin (occupied, static_cast<int> (modelPhases.size()));
     int count = 0;
 
-    // Only this frame's partials count as analysed.
+    // Every partial of this analysis is written; the other slots keep older
+    // values, which the synthesis only compares while the frame is as analysed.
     auto* const analysedAmplitudes = store.getAnalysedAmplitudes (channel);
     auto* const analysedFrequencies = store.getAnalysedFrequencies (channel);
-    Vector::clear (analysedAmplitudes, store.getNumPeakSlots());
 
     // In resolution mode the partials the long frame found take their phase
     // from it: the short frame's bins below the split mix several of them.
