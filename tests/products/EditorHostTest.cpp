@@ -1,18 +1,22 @@
 // The framework editor of every built bundle, opened through JUCE's VST3
 // hosting in a real window (on a virtual display: CTest runs this program
 // under xvfb-run).
+#include "gui/window/XErrors.h"
 #include "products/HostedProducts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <numeric>
+#include <string>
 #include <thread>
 
 namespace velqo::test
@@ -381,22 +385,52 @@ TEST_P (EditorHostTest, IdleEditorTakesLittleOfOneCore)
     }
 }
 
+/** The System V shared memory segments this process made that still exist
+    (Mesa's software renderer and JUCE's window pictures pass images through
+    them; the machine has 4096 in all). */
+int sharedMemorySegmentsMadeHere()
+{
+    std::ifstream table ("/proc/sysvipc/shm");
+    std::string line;
+    std::getline (table, line); // the column names
+    int count = 0;
+    for (long key = 0, id = 0, perms = 0, size = 0, creator = 0; table >> key >> id >> perms >> size >> creator; )
+    {
+        count += creator == static_cast<long> (getpid()) ? 1 : 0;
+        std::getline (table, line);
+    }
+    return count;
+}
+
 TEST_P (EditorHostTest, OpensAndClosesTwentyTimesWhileAudioRuns)
 {
+    // No X error either: JUCE's fallback for a window picture without shared
+    // memory draws 32-bit pictures into 24-bit windows, which X refuses.
+    const auto errorsBefore = countReportedXErrors();
     for (const auto openGL : { false, true })
     {
         SCOPED_TRACE (openGL ? "OpenGL on" : "OpenGL off");
         reloadWithOpenGL (openGL);
         ASSERT_NE (plugin, nullptr);
         AudioThread audio (*plugin);
-        for (int cycle = 0; cycle < 20; ++cycle)
+        const auto segmentsBefore = sharedMemorySegmentsMadeHere();
+        constexpr int cycles = 20;
+        for (int cycle = 0; cycle < cycles; ++cycle)
         {
             HostWindow window (open());
             settleMessages (cycle % 5 == 0 ? 40 : 5);
         }
         settleMessages (20);
         EXPECT_GT (audio.blocks.load(), 0);
+        // Mesa's software renderer never frees the segment of a native
+        // context detached before its first frame: when each open attached
+        // three, two stayed per open and the machine's segments ran out.
+        const auto kept = sharedMemorySegmentsMadeHere() - segmentsBefore;
+        std::cout << GetParam().name << ", OpenGL " << (openGL ? "on" : "off") << ": " << kept << " shared memory segments kept after "
+                  << cycles << " opens\n";
+        EXPECT_LE (kept, 2);
     }
+    EXPECT_EQ (countReportedXErrors(), errorsBefore);
 }
 
 TEST_P (EditorHostTest, EveryParameterChangedByTheHostWhileOpenAndAudioRuns)
