@@ -473,8 +473,10 @@ TEST_P (EditorHostTest, APointerDragsAKnobAndClicksASwitchEachInOneGesture)
         GTEST_SKIP() << "no pointer plan for " << GetParam().name;
     const auto& plan = found->second;
 
+    // The instance reads the settings when made: OpenGL on, no greeting over the knob.
+    reloadWithOpenGL (true, false);
+    ASSERT_NE (plugin, nullptr);
     storeEditorSettings (*plugin, 1.0);
-    writeOpenGLSetting (GetParam().name, true, false);
     HostWindow window (open());
     settleMessages (300);
     const auto origin = window.getScreenPosition();
