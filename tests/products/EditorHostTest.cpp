@@ -495,10 +495,14 @@ TEST_P (EditorHostTest, APointerDragsAKnobAndClicksASwitchEachInOneGesture)
         const auto before = parameter->getValue();
         HostGestureListener listener (*parameter);
         const auto x = origin.x + at.x, y = origin.y + at.y;
+        // The pointer moves on after the release, as a user's does. JUCE's
+        // repaint timer reads the X connection while it waits for its shared-
+        // memory paints, which can leave a release in Xlib's queue with nothing
+        // left on the socket to wake the host's poll; the next event hands it on.
         const auto script = drag ? juce::String::formatted ("mousemove --sync %d %d sleep 0.1 mousedown 1 sleep 0.1 mousemove --sync %d %d "
-                                                             "sleep 0.1 mousemove --sync %d %d sleep 0.1 mouseup 1",
+                                                             "sleep 0.1 mousemove --sync %d %d sleep 0.1 mouseup 1 sleep 0.2 mousemove_relative 1 1",
                                                              x, y, x, y - 20, x, y - 40)
-                                 : juce::String::formatted ("mousemove --sync %d %d sleep 0.1 click 1", x, y);
+                                 : juce::String::formatted ("mousemove --sync %d %d sleep 0.1 click 1 sleep 0.2 mousemove_relative 1 1", x, y);
         ASSERT_TRUE (runPointerScript (script));
         // The release travels through the X server and both message loops: on
         // a loaded machine it can take longer than one settling pause.
