@@ -37,6 +37,20 @@ double hannResponse (double u) noexcept
     return 0.5 * normalisedSinc (u - 1.0) + normalisedSinc (u) + 0.5 * normalisedSinc (u + 1.0);
 }
 
+/** std::ceil and std::floor as ints for |x| < 2^31, without the library
+    calls (the baseline instruction set has no rounding instruction). */
+int ceilingOf (float x) noexcept
+{
+    const auto whole = static_cast<int> (x);
+    return whole + (x > static_cast<float> (whole) ? 1 : 0);
+}
+
+int floorOf (float x) noexcept
+{
+    const auto whole = static_cast<int> (x);
+    return whole - (x < static_cast<float> (whole) ? 1 : 0);
+}
+
 float offsetForRatio (float ratio) noexcept
 {
     const auto log5 = std::log (5.0);
@@ -150,6 +164,7 @@ void SpectralAnalysis::prepare (int newNumChannels)
     previousPhasesInCopy = false;
 
     foundSlots.assign (peakRoom, 0);
+    candidateBins.assign (peakRoom, 0);
     foundAmplitudes.assign (peakRoom, 0.0f);
     foundFrequencies.assign (peakRoom, 0.0f);
     modelAmplitudes.assign (slots, 0.0f);
@@ -251,11 +266,22 @@ int SpectralAnalysis::pickPeaks (PhaseVocoder& store, int channel, const float* 
     // side and entered in ascending order, as one bin at a time would.
     if (const auto inner = juce::jmin (stop, numBins - 1); k < inner)
     {
-        auto numFound = kernels::findPeaks (magnitudes, frequencies, k, inner, threshold, binsFloat, lastSlot,
-                                            foundSlots.data(), foundAmplitudes.data(), foundFrequencies.data());
+        int numFound = 0;
 
         if (resolving != nullptr)
-            numFound = keepResolvedPeaks (numFound);
+        {
+            // Most peaks of a short frame over noise are not resolved: only
+            // the bins are found first, and values worked out for those kept.
+            auto* const bins = candidateBins.data();
+            numFound = keepResolvedBins (frequencies, bins, kernels::findPeakBins (magnitudes, frequencies, k, inner, threshold, bins));
+            kernels::describePeaks (magnitudes, frequencies, bins, numFound, binsFloat, lastSlot,
+                                    foundSlots.data(), foundAmplitudes.data(), foundFrequencies.data());
+        }
+        else
+        {
+            numFound = kernels::findPeaks (magnitudes, frequencies, k, inner, threshold, binsFloat, lastSlot,
+                                           foundSlots.data(), foundAmplitudes.data(), foundFrequencies.data());
+        }
 
         store.enterPeaks (channel, foundSlots.data(), foundAmplitudes.data(), foundFrequencies.data(), numFound);
 
@@ -297,28 +323,26 @@ bool SpectralAnalysis::isResolved (float frequency) const noexcept
     // The analysis frame's local maxima within the reach of the short frame's
     // merging: each power of at least a hundredth of the strongest counts.
     const auto reach = resolvingReachBins;
-    const auto low = juce::jmax (1, static_cast<int> (std::ceil (position - reach)));
-    const auto high = juce::jmin (fftBins - 2, static_cast<int> (std::floor (position + reach)));
+    const auto low = juce::jmax (1, ceilingOf (position - reach));
+    const auto high = juce::jmin (fftBins - 2, floorOf (position + reach));
 
     return resolvingMaxima.isSingle (low, high, resolvingShare, maxResolvingMaxima);
 }
 
-int SpectralAnalysis::keepResolvedPeaks (int count) noexcept
+int SpectralAnalysis::keepResolvedBins (const float* frequencies, int* bins, int count) const noexcept
 {
-    size_t kept = 0;
+    int kept = 0;
 
-    // Every peak is copied down and only a resolved one counted: whether a
+    // Every bin is copied down and only a resolved one counted: whether a
     // peak is resolved varies too much from peak to peak for a branch.
-    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+    for (int i = 0; i < count; ++i)
     {
-        const auto frequency = foundFrequencies[i];
-        foundSlots[kept] = foundSlots[i];
-        foundAmplitudes[kept] = foundAmplitudes[i];
-        foundFrequencies[kept] = frequency;
-        kept += isResolved (frequency) ? 1u : 0u;
+        const auto bin = bins[i];
+        bins[kept] = bin;
+        kept += isResolved (frequencies[bin]) ? 1 : 0;
     }
 
-    return static_cast<int> (kept);
+    return kept;
 }
 
 void SpectralAnalysis::removeStaleFramePeaks (PhaseVocoder& store) noexcept

@@ -105,7 +105,8 @@ private:
                    int numBins, int first, int end, bool recordSlots, const float* resolving) noexcept;
     void findResolvingMaxima (const float* fftSpectrum) noexcept;
     bool isResolved (float frequency) const noexcept;
-    int keepResolvedPeaks (int count) noexcept;
+    /** Keeps, in order, the peak bins whose frequency isResolved; returns how many. */
+    int keepResolvedBins (const float* frequencies, int* bins, int count) const noexcept;
     bool enterPeak (PhaseVocoder& store, int channel, int* slots, int& numSlots, bool recordSlots,
                     float magnitude, float frequency, float binsFloat, float lastSlot) const noexcept;
     void removeStaleFramePeaks (PhaseVocoder& store) noexcept;
@@ -144,7 +145,8 @@ private:
     LocalMaxima resolvingMaxima;
     float resolvingReachBins = 0.0f;
 
-    // The peaks of one search, in ascending order: slot, amplitude, frequency.
+    // The peak bins of one search, and the peaks, in ascending order: slot, amplitude, frequency.
+    std::vector<int> candidateBins;
     std::vector<int> foundSlots;
     std::vector<float> foundAmplitudes;
     std::vector<float> foundFrequencies;

@@ -80,7 +80,7 @@ TEST (VectorKernels, SinCosGivesTheSameBitsWhereverAValueLies)
     }
 }
 
-TEST (VectorKernels, FindPeaksIsTheOneBinAtATimeSearch)
+TEST (VectorKernels, FindPeaksIsTheOneBinAtATimeSearchAndFindPeakBinsItsBins)
 {
     // Noise with plateaus, magnitudes at the threshold and frequencies that
     // are NaN or outside [0, 1] here and there.
@@ -136,6 +136,26 @@ TEST (VectorKernels, FindPeaksIsTheOneBinAtATimeSearch)
         }
 
         EXPECT_EQ (count, expected) << "first " << first << " end " << end;
+
+        // The bins first and their values afterwards: the same peaks, bit for bit.
+        std::vector<int> bins (slots.size()), twoStepSlots (slots.size());
+        std::vector<float> twoStepAmplitudes (slots.size()), twoStepFrequencies (slots.size());
+        int numPeakBins = 0;
+
+        velqo::test::withoutAllocations ([&] {
+            numPeakBins = kernels::findPeakBins (magnitudes.data(), frequencies.data(), first, end, threshold, bins.data());
+            kernels::describePeaks (magnitudes.data(), frequencies.data(), bins.data(), numPeakBins, binsFloat, lastSlot,
+                                    twoStepSlots.data(), twoStepAmplitudes.data(), twoStepFrequencies.data());
+        });
+
+        ASSERT_EQ (numPeakBins, count) << "first " << first << " end " << end;
+        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+        {
+            EXPECT_EQ (twoStepSlots[i], slots[i]) << "peak " << i;
+            EXPECT_EQ (twoStepAmplitudes[i], amplitudes[i]) << "peak " << i;
+            EXPECT_EQ (twoStepFrequencies[i], found[i]) << "peak " << i;
+            EXPECT_EQ (frequencies[static_cast<size_t> (bins[i])], found[i]) << "peak " << i;
+        }
     }
 }
 
