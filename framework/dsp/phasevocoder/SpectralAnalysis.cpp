@@ -144,11 +144,11 @@ void SpectralAnalysis::prepare (int newNumChannels)
     completePendingRows();
     newNumChannels = juce::jlimit (0, PhaseVocoder::numChannels, newNumChannels);
 
-    if (newNumChannels != numChannels || framePreviousPhase.getNumSamples() != setup->maxFrameBins
-        || fftPreviousPhase.getNumSamples() != setup->maxFftBins)
+    if (newNumChannels != numChannels || framePreviousPhase.getStride() != setup->maxFrameBins
+        || fftPreviousPhase.getStride() != setup->maxFftBins)
     {
-        framePreviousPhase.setSize (newNumChannels, setup->maxFrameBins);
-        fftPreviousPhase.setSize (newNumChannels, setup->maxFftBins);
+        framePreviousPhase.allocate (newNumChannels, 1, setup->maxFrameBins);
+        fftPreviousPhase.allocate (newNumChannels, 1, setup->maxFftBins);
         numChannels = newNumChannels;
     }
 
@@ -178,8 +178,8 @@ void SpectralAnalysis::prepare (int newNumChannels)
 
 void SpectralAnalysis::reset() noexcept
 {
-    frameBins = juce::jlimit (0, framePreviousPhase.getNumSamples(), setup->frameBins);
-    fftBins = juce::jlimit (0, fftPreviousPhase.getNumSamples(), setup->fftBins);
+    frameBins = juce::jlimit (0, framePreviousPhase.getStride(), setup->frameBins);
+    fftBins = juce::jlimit (0, fftPreviousPhase.getStride(), setup->fftBins);
     clearPhases();
 
     std::fill (numFramePeakSlots.begin(), numFramePeakSlots.end(), 0);
@@ -194,8 +194,8 @@ void SpectralAnalysis::clearPhases() noexcept
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        Vector::clear (framePreviousPhase.getWritePointer (channel), framePreviousPhase.getNumSamples());
-        Vector::clear (fftPreviousPhase.getWritePointer (channel), fftPreviousPhase.getNumSamples());
+        Vector::clear (framePreviousPhase.getPointer (channel, 0), framePreviousPhase.getStride());
+        Vector::clear (fftPreviousPhase.getPointer (channel, 0), fftPreviousPhase.getStride());
     }
 }
 
@@ -440,7 +440,7 @@ void SpectralAnalysis::analyseFftFrame (PhaseVocoder& store) noexcept
         auto* const frequencies = store.fftData.getPointer (channel, 2);
 
         computeFrequencies ({ phases.getChannelPointer (index),
-                              fftPreviousPhase.getWritePointer (channel),
+                              fftPreviousPhase.getPointer (channel, 0),
                               store.getFftOmega().getChannelPointer (0),
                               store.getFftOmegaHop().getChannelPointer (0),
                               frequencies,
@@ -468,7 +468,7 @@ void SpectralAnalysis::takePreviousPhasesFromCopy (int copy) noexcept
     {
         const auto* const packed = getSpectrumCopy (copy, channel);
         const auto from = deferredFrom - 1;
-        kernels::magnitudesAndPhases (packed + 2 * from, phaseScratch.data() + from, fftPreviousPhase.getWritePointer (channel) + from,
+        kernels::magnitudesAndPhases (packed + 2 * from, phaseScratch.data() + from, fftPreviousPhase.getPointer (channel, 0) + from,
                                       deferredEnd - from);
     }
 }
@@ -492,7 +492,7 @@ void SpectralAnalysis::completeFftRows (PhaseVocoder& store) noexcept
     {
         auto* const magnitude = store.fftData.getPointer (channel, 0);
         auto* const phase = store.fftData.getPointer (channel, 1);
-        auto* const previous = fftPreviousPhase.getWritePointer (channel);
+        auto* const previous = fftPreviousPhase.getPointer (channel, 0);
         const auto* const packed = getSpectrumCopy (currentCopy, channel);
 
         kernels::magnitudesAndPhases (packed + 2 * from, magnitude + from, phase + from, count + 1);
@@ -553,7 +553,7 @@ void SpectralAnalysis::analyseFrame (PhaseVocoder& store) noexcept
         auto* const frequencies = store.getFrequencies().getChannelPointer (index);
 
         computeFrequencies ({ store.getPhases().getChannelPointer (index),
-                              framePreviousPhase.getWritePointer (channel),
+                              framePreviousPhase.getPointer (channel, 0),
                               store.getFrameOmega().getChannelPointer (0),
                               store.getFrameOmegaHop().getChannelPointer (0),
                               frequencies,

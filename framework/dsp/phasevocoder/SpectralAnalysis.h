@@ -115,8 +115,8 @@ private:
     const SpectralProcessingSetup* setup;
     float threshold = defaultThreshold;
 
-    juce::AudioBuffer<float> framePreviousPhase;
-    juce::AudioBuffer<float> fftPreviousPhase;
+    SplitBuffer framePreviousPhase;
+    SplitBuffer fftPreviousPhase;
     int numChannels = 0;
     int frameBins = 0;
     int fftBins = 0;

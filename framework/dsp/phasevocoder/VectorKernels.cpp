@@ -1201,6 +1201,28 @@ VELQO_AVX2_FUNCTION double sumInDoubleAvx2 (const float* samples, int& i, int co
     return _mm_cvtsd_f64 (sum) + _mm_cvtsd_f64 (_mm_unpackhi_pd (sum, sum));
 }
 
+/** sumInDoubleAvx2 of two rows side by side. */
+VELQO_AVX2_FUNCTION void sumsInDoubleAvx2 (const float* first, const float* second, int& i, int count, double& firstSum,
+                                           double& secondSum) noexcept
+{
+    auto ab = _mm256_setzero_pd(), cd = _mm256_setzero_pd(), ef = _mm256_setzero_pd(), gh = _mm256_setzero_pd();
+
+    for (; i + 8 <= count; i += 8)
+    {
+        ab = _mm256_add_pd (ab, _mm256_cvtps_pd (_mm_loadu_ps (first + i)));
+        ef = _mm256_add_pd (ef, _mm256_cvtps_pd (_mm_loadu_ps (second + i)));
+        cd = _mm256_add_pd (cd, _mm256_cvtps_pd (_mm_loadu_ps (first + i + 4)));
+        gh = _mm256_add_pd (gh, _mm256_cvtps_pd (_mm_loadu_ps (second + i + 4)));
+    }
+
+    const auto one = _mm_add_pd (_mm_add_pd (_mm256_castpd256_pd128 (ab), _mm256_extractf128_pd (ab, 1)),
+                                 _mm_add_pd (_mm256_castpd256_pd128 (cd), _mm256_extractf128_pd (cd, 1)));
+    const auto two = _mm_add_pd (_mm_add_pd (_mm256_castpd256_pd128 (ef), _mm256_extractf128_pd (ef, 1)),
+                                 _mm_add_pd (_mm256_castpd256_pd128 (gh), _mm256_extractf128_pd (gh, 1)));
+    firstSum = _mm_cvtsd_f64 (one) + _mm_cvtsd_f64 (_mm_unpackhi_pd (one, one));
+    secondSum = _mm_cvtsd_f64 (two) + _mm_cvtsd_f64 (_mm_unpackhi_pd (two, two));
+}
+
 VELQO_AVX2_FUNCTION int removeMeanAndWindowAvx2 (const float* samples, const float* window, float mean, float scale, float* scaled,
                                                  float* windowed, int count) noexcept
 {
@@ -1262,6 +1284,28 @@ double sumInDouble (const float* samples, int count) noexcept
         total += static_cast<double> (samples[i]);
 
     return total;
+}
+
+void sumsInDouble (const float* first, const float* second, int count, double& firstSum, double& secondSum) noexcept
+{
+#if VELQO_KERNELS_AVX2
+    if (hasAvx2 && count >= 8)
+    {
+        int i = 0;
+        sumsInDoubleAvx2 (first, second, i, count, firstSum, secondSum);
+
+        for (int j = i; j < count; ++j)
+            firstSum += static_cast<double> (first[j]);
+
+        for (int j = i; j < count; ++j)
+            secondSum += static_cast<double> (second[j]);
+
+        return;
+    }
+#endif
+
+    firstSum = sumInDouble (first, count);
+    secondSum = sumInDouble (second, count);
 }
 
 void removeMeanAndWindow (const float* samples, const float* window, float mean, float scale, float* scaled, float* windowed, int count) noexcept

@@ -116,6 +116,10 @@ void weightedGather (float* destination, const float* source, const int* lower, 
 /** The sum of `count` samples in double precision. */
 double sumInDouble (const float* samples, int count) noexcept;
 
+/** sumInDouble of two rows of `count` samples, each the same value as its own
+    sumInDouble; the two sums run side by side, which neither can on its own. */
+void sumsInDouble (const float* first, const float* second, int count, double& firstSum, double& secondSum) noexcept;
+
 /** x = (samples[i] - mean) x window[i]: scaled[i] = x x scale and, unless
     `windowed` is null, windowed[i] = x (`windowed` may be `samples`). */
 void removeMeanAndWindow (const float* samples, const float* window, float mean, float scale, float* scaled, float* windowed, int count) noexcept;

@@ -425,6 +425,30 @@ TEST (VectorKernels, RandomIndicesAreJuceRandomsSequence)
         }
 }
 
+TEST (VectorKernels, TwoSumsSideBySideAreEachSumBitForBit)
+{
+    // Values over forty octaves, so that the order of the additions shows in
+    // the rounding of a double.
+    auto first = randomValues (1100, -1.0f, 1.0f, 31u);
+    auto second = randomValues (1100, -1.0f, 1.0f, 32u);
+    const auto scales = randomValues (1100, -20.0f, 20.0f, 33u);
+
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        first[i] *= std::exp2 (scales[i]);
+        second[i] *= std::exp2 (-scales[i]);
+    }
+
+    for (const auto count : counts)
+    {
+        double one = -1.0, two = -1.0;
+        velqo::test::withoutAllocations ([&] { kernels::sumsInDouble (first.data() + 1, second.data() + 3, count, one, two); });
+
+        EXPECT_EQ (one, kernels::sumInDouble (first.data() + 1, count)) << "count " << count;
+        EXPECT_EQ (two, kernels::sumInDouble (second.data() + 3, count)) << "count " << count;
+    }
+}
+
 TEST (VectorKernels, SmallBlockOperations)
 {
     const auto a = randomValues (37, -1.0f, 1.0f, 9u);
