@@ -113,6 +113,9 @@ void MultiResolutionSTFT::forward (const juce::dsp::AudioBlock<const float>& tim
         const auto sum = channel < 2 && channels >= 2 ? sums[channel] : (meanLength > 0 ? kernels::sumInDouble (samples + meanStart, meanLength) : 0.0);
         const auto mean = meanLength > 0 ? static_cast<float> (sum / static_cast<double> (meanLength)) : 0.0f;
 
+        if (channel < lastMeans.size())
+            lastMeans[channel] = mean;
+
         // One pass removes the mean, windows the frame (in place when asked
         // to) and hands the transform its input already scaled by 4 / N: a
         // power of two, so the spectrum is exactly the scaled spectrum of the
