@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dsp/phasevocoder/VectorKernels.h"
+
+#include <algorithm>
 #include <vector>
 
 namespace velqo::dsp::fd
@@ -24,7 +27,20 @@ public:
         (in ascending order; bins outside the last search have none) has at
         least `share` (0..1) times the power of the strongest of them: none
         or one maximum, or every other one below that share. [audio thread] */
-    bool isSingle (int low, int high, float share, int limit) const noexcept;
+    bool isSingle (int low, int high, float share, int limit) const noexcept
+    {
+        low = std::max (low, from);
+        high = std::min (high, to - 1);
+
+        if (low > high || limit < 2)
+            return true;
+
+        // A short window is counted side by side; it holds at most half as many maxima as bins.
+        if (high - low < shortWindow && limit >= shortWindow / 2)
+            return kernels::holdsAtMostOne (maxima.data() + low, high - low + 1, share);
+
+        return isSingleInScan (low, high, share, limit);
+    }
 
     /** Whether bin k was found a maximum. */
     bool isMaximum (int bin) const noexcept;
@@ -33,6 +49,8 @@ public:
     float getPower (int bin) const noexcept { return maxima[static_cast<std::size_t> (bin)]; }
 
 private:
+    static constexpr int shortWindow = 16;
+
     bool isSingleInScan (int low, int high, float share, int limit) const noexcept;
 
     // The powers of the bins searched and their neighbours; the powers of

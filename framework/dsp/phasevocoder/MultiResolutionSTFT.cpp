@@ -3,6 +3,7 @@
 #include "dsp/phasevocoder/VectorKernels.h"
 #include "dsp/spectral/SpectralFunctions.h"
 
+#include <array>
 #include <memory>
 
 namespace velqo::dsp::fd
@@ -43,15 +44,12 @@ MultiResolutionSTFT::MultiResolutionSTFT()
         // A divisor d > 1 would give a window of size / d, centred, zero elsewhere.
         const auto windowLength = size / windowDivisor;
         auto& window = windows[index];
-        window.setSize (1, size);
-        window.clear();
-        fillHannWindow (juce::dsp::AudioBlock<float> (window).getSubBlock (static_cast<size_t> ((size - windowLength) / 2),
-                                                                           static_cast<size_t> (windowLength)),
+        window.allocate (2, 1, size);
+        fillHannWindow (window.getPart (0).getSingleChannelBlock (0).getSubBlock (static_cast<size_t> ((size - windowLength) / 2),
+                                                                                  static_cast<size_t> (windowLength)),
                         true);
 
-        auto& synthesisWindow = synthesisWindows[index];
-        synthesisWindow.makeCopyOf (window);
-        synthesisWindow.applyGain (outputScale);
+        Vector::copyWithMultiply (window.getPointer (1, 0), window.getPointer (0, 0), outputScale, size);
     }
 
 }
@@ -99,14 +97,21 @@ void MultiResolutionSTFT::forward (const juce::dsp::AudioBlock<const float>& tim
     const auto meanStart = windowDivisor > 1 ? juce::jmax (0, (length - meanLength) / 2) : 0;
 
     const auto scale = 4.0f / static_cast<float> (n / windowDivisor);
-    const auto* const window = windows[static_cast<size_t> (level)].getReadPointer (0);
+    const auto* const window = windows[static_cast<size_t> (level)].getPointer (0, 0);
     auto* const buffer = work;
+
+    // The means first: the sums of two channels run side by side.
+    std::array<double, 2> sums {};
+
+    if (meanLength > 0 && channels >= 2)
+        kernels::sumsInDouble (time.getChannelPointer (0) + meanStart, time.getChannelPointer (1) + meanStart, meanLength, sums[0], sums[1]);
 
     for (size_t channel = 0; channel < channels; ++channel)
     {
         const auto* const samples = time.getChannelPointer (channel);
         auto* const writeBack = windowedTime != nullptr ? windowedTime->getChannelPointer (channel) : nullptr;
-        const auto mean = meanLength > 0 ? static_cast<float> (kernels::sumInDouble (samples + meanStart, meanLength) / static_cast<double> (meanLength)) : 0.0f;
+        const auto sum = channel < 2 && channels >= 2 ? sums[channel] : (meanLength > 0 ? kernels::sumInDouble (samples + meanStart, meanLength) : 0.0);
+        const auto mean = meanLength > 0 ? static_cast<float> (sum / static_cast<double> (meanLength)) : 0.0f;
 
         if (channel < lastMeans.size())
             lastMeans[channel] = mean;
@@ -151,7 +156,7 @@ void MultiResolutionSTFT::inverse (const juce::dsp::AudioBlock<const float>& spe
                                       juce::jmin (time.getNumChannels(), spectrum.getNumChannels()));
 
     // The window times the output scale (0.25, exact), so one pass finishes the frame.
-    const auto* const window = synthesisWindows[static_cast<size_t> (level)].getReadPointer (0);
+    const auto* const window = windows[static_cast<size_t> (level)].getPointer (1, 0);
     auto* const buffer = work;
 
     for (size_t channel = 0; channel < channels; ++channel)

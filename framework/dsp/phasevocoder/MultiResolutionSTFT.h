@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/fft/RealFFT.h"
+#include "dsp/phasevocoder/SplitBuffer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -60,7 +61,7 @@ public:
     void inverse (const juce::dsp::AudioBlock<const float>& spectrum, juce::dsp::AudioBlock<float> time, int size) noexcept;
 
     /** The analysis and synthesis window of a level. */
-    const float* getWindow (int level) const noexcept { return windows[static_cast<size_t> (level)].getReadPointer (0); }
+    const float* getWindow (int level) const noexcept { return windows[static_cast<size_t> (level)].getPointer (0, 0); }
 
     float getOutputScale() const noexcept { return outputScale; }
 
@@ -86,7 +87,8 @@ private:
     std::vector<float> workStorage;
     float* work = nullptr;
     std::array<float, 2> lastMeans {};
-    std::array<juce::AudioBuffer<float>, numLevels> windows;
-    std::array<juce::AudioBuffer<float>, numLevels> synthesisWindows;
+    // Per level, channel 0 the analysis window and channel 1 the synthesis
+    // window (times the output scale), aligned as the frames they multiply.
+    std::array<SplitBuffer, numLevels> windows;
 };
 } // namespace velqo::dsp::fd

@@ -38,6 +38,20 @@ double hannResponse (double u) noexcept
     return 0.5 * normalisedSinc (u - 1.0) + normalisedSinc (u) + 0.5 * normalisedSinc (u + 1.0);
 }
 
+/** std::ceil and std::floor as ints for |x| < 2^31, without the library
+    calls (the baseline instruction set has no rounding instruction). */
+int ceilingOf (float x) noexcept
+{
+    const auto whole = static_cast<int> (x);
+    return whole + (x > static_cast<float> (whole) ? 1 : 0);
+}
+
+int floorOf (float x) noexcept
+{
+    const auto whole = static_cast<int> (x);
+    return whole - (x < static_cast<float> (whole) ? 1 : 0);
+}
+
 float offsetForRatio (float ratio) noexcept
 {
     const auto log5 = std::log (5.0);
@@ -131,11 +145,11 @@ void SpectralAnalysis::prepare (int newNumChannels)
     completePendingRows();
     newNumChannels = juce::jlimit (0, PhaseVocoder::numChannels, newNumChannels);
 
-    if (newNumChannels != numChannels || framePreviousPhase.getNumSamples() != setup->maxFrameBins
-        || fftPreviousPhase.getNumSamples() != setup->maxFftBins)
+    if (newNumChannels != numChannels || framePreviousPhase.getStride() != setup->maxFrameBins
+        || fftPreviousPhase.getStride() != setup->maxFftBins)
     {
-        framePreviousPhase.setSize (newNumChannels, setup->maxFrameBins);
-        fftPreviousPhase.setSize (newNumChannels, setup->maxFftBins);
+        framePreviousPhase.allocate (newNumChannels, 1, setup->maxFrameBins);
+        fftPreviousPhase.allocate (newNumChannels, 1, setup->maxFftBins);
         numChannels = newNumChannels;
     }
 
@@ -151,6 +165,7 @@ void SpectralAnalysis::prepare (int newNumChannels)
     previousPhasesInCopy = false;
 
     foundSlots.assign (peakRoom, 0);
+    candidateBins.assign (peakRoom, 0);
     foundAmplitudes.assign (peakRoom, 0.0f);
     foundFrequencies.assign (peakRoom, 0.0f);
     modelAmplitudes.assign (slots, 0.0f);
@@ -165,8 +180,8 @@ void SpectralAnalysis::prepare (int newNumChannels)
 
 void SpectralAnalysis::reset() noexcept
 {
-    frameBins = juce::jlimit (0, framePreviousPhase.getNumSamples(), setup->frameBins);
-    fftBins = juce::jlimit (0, fftPreviousPhase.getNumSamples(), setup->fftBins);
+    frameBins = juce::jlimit (0, framePreviousPhase.getStride(), setup->frameBins);
+    fftBins = juce::jlimit (0, fftPreviousPhase.getStride(), setup->fftBins);
     clearPhases();
 
     std::fill (numFramePeakSlots.begin(), numFramePeakSlots.end(), 0);
@@ -181,8 +196,8 @@ void SpectralAnalysis::clearPhases() noexcept
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        Vector::clear (framePreviousPhase.getWritePointer (channel), framePreviousPhase.getNumSamples());
-        Vector::clear (fftPreviousPhase.getWritePointer (channel), fftPreviousPhase.getNumSamples());
+        Vector::clear (framePreviousPhase.getPointer (channel, 0), framePreviousPhase.getStride());
+        Vector::clear (fftPreviousPhase.getPointer (channel, 0), fftPreviousPhase.getStride());
     }
 }
 
@@ -253,11 +268,22 @@ int SpectralAnalysis::pickPeaks (PhaseVocoder& store, int channel, const float* 
     // side and entered in ascending order, as one bin at a time would.
     if (const auto inner = juce::jmin (stop, numBins - 1); k < inner)
     {
-        auto numFound = kernels::findPeaks (magnitudes, frequencies, k, inner, threshold, binsFloat, lastSlot,
-                                            foundSlots.data(), foundAmplitudes.data(), foundFrequencies.data());
+        int numFound = 0;
 
         if (resolving != nullptr)
-            numFound = keepResolvedPeaks (numFound);
+        {
+            // Most peaks of a short frame over noise are not resolved: only
+            // the bins are found first, and values worked out for those kept.
+            auto* const bins = candidateBins.data();
+            numFound = keepResolvedBins (frequencies, bins, kernels::findPeakBins (magnitudes, frequencies, k, inner, threshold, bins));
+            kernels::describePeaks (magnitudes, frequencies, bins, numFound, binsFloat, lastSlot,
+                                    foundSlots.data(), foundAmplitudes.data(), foundFrequencies.data());
+        }
+        else
+        {
+            numFound = kernels::findPeaks (magnitudes, frequencies, k, inner, threshold, binsFloat, lastSlot,
+                                           foundSlots.data(), foundAmplitudes.data(), foundFrequencies.data());
+        }
 
         store.enterPeaks (channel, foundSlots.data(), foundAmplitudes.data(), foundFrequencies.data(), numFound);
 
@@ -299,28 +325,26 @@ bool SpectralAnalysis::isResolved (float frequency) const noexcept
     // The analysis frame's local maxima within the reach of the short frame's
     // merging: each power of at least a hundredth of the strongest counts.
     const auto reach = resolvingReachBins;
-    const auto low = juce::jmax (1, static_cast<int> (std::ceil (position - reach)));
-    const auto high = juce::jmin (fftBins - 2, static_cast<int> (std::floor (position + reach)));
+    const auto low = juce::jmax (1, ceilingOf (position - reach));
+    const auto high = juce::jmin (fftBins - 2, floorOf (position + reach));
 
     return resolvingMaxima.isSingle (low, high, resolvingShare, maxResolvingMaxima);
 }
 
-int SpectralAnalysis::keepResolvedPeaks (int count) noexcept
+int SpectralAnalysis::keepResolvedBins (const float* frequencies, int* bins, int count) const noexcept
 {
-    size_t kept = 0;
+    int kept = 0;
 
-    // Every peak is copied down and only a resolved one counted: whether a
+    // Every bin is copied down and only a resolved one counted: whether a
     // peak is resolved varies too much from peak to peak for a branch.
-    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+    for (int i = 0; i < count; ++i)
     {
-        const auto frequency = foundFrequencies[i];
-        foundSlots[kept] = foundSlots[i];
-        foundAmplitudes[kept] = foundAmplitudes[i];
-        foundFrequencies[kept] = frequency;
-        kept += isResolved (frequency) ? 1u : 0u;
+        const auto bin = bins[i];
+        bins[kept] = bin;
+        kept += isResolved (frequencies[bin]) ? 1 : 0;
     }
 
-    return static_cast<int> (kept);
+    return kept;
 }
 
 void SpectralAnalysis::removeStaleFramePeaks (PhaseVocoder& store) noexcept
@@ -418,7 +442,7 @@ void SpectralAnalysis::analyseFftFrame (PhaseVocoder& store) noexcept
         auto* const frequencies = store.fftData.getPointer (channel, 2);
 
         computeFrequencies ({ phases.getChannelPointer (index),
-                              fftPreviousPhase.getWritePointer (channel),
+                              fftPreviousPhase.getPointer (channel, 0),
                               store.getFftOmega().getChannelPointer (0),
                               store.getFftOmegaHop().getChannelPointer (0),
                               frequencies,
@@ -446,7 +470,7 @@ void SpectralAnalysis::takePreviousPhasesFromCopy (int copy) noexcept
     {
         const auto* const packed = getSpectrumCopy (copy, channel);
         const auto from = deferredFrom - 1;
-        kernels::magnitudesAndPhases (packed + 2 * from, phaseScratch.data() + from, fftPreviousPhase.getWritePointer (channel) + from,
+        kernels::magnitudesAndPhases (packed + 2 * from, phaseScratch.data() + from, fftPreviousPhase.getPointer (channel, 0) + from,
                                       deferredEnd - from);
     }
 }
@@ -470,7 +494,7 @@ void SpectralAnalysis::completeFftRows (PhaseVocoder& store) noexcept
     {
         auto* const magnitude = store.fftData.getPointer (channel, 0);
         auto* const phase = store.fftData.getPointer (channel, 1);
-        auto* const previous = fftPreviousPhase.getWritePointer (channel);
+        auto* const previous = fftPreviousPhase.getPointer (channel, 0);
         const auto* const packed = getSpectrumCopy (currentCopy, channel);
 
         kernels::magnitudesAndPhases (packed + 2 * from, magnitude + from, phase + from, count + 1);
@@ -531,7 +555,7 @@ void SpectralAnalysis::analyseFrame (PhaseVocoder& store) noexcept
         auto* const frequencies = store.getFrequencies().getChannelPointer (index);
 
         computeFrequencies ({ store.getPhases().getChannelPointer (index),
-                              framePreviousPhase.getWritePointer (channel),
+                              framePreviousPhase.getPointer (channel, 0),
                               store.getFrameOmega().getChannelPointer (0),
                               store.getFrameOmegaHop().getChannelPointer (0),
                               frequencies,

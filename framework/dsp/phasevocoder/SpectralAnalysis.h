@@ -106,7 +106,8 @@ private:
                    int numBins, int first, int end, bool recordSlots, const float* resolving) noexcept;
     void findResolvingMaxima (const float* fftSpectrum) noexcept;
     bool isResolved (float frequency) const noexcept;
-    int keepResolvedPeaks (int count) noexcept;
+    /** Keeps, in order, the peak bins whose frequency isResolved; returns how many. */
+    int keepResolvedBins (const float* frequencies, int* bins, int count) const noexcept;
     bool enterPeak (PhaseVocoder& store, int channel, int* slots, int& numSlots, bool recordSlots,
                     float magnitude, float frequency, float binsFloat, float lastSlot) const noexcept;
     void removeStaleFramePeaks (PhaseVocoder& store) noexcept;
@@ -115,8 +116,8 @@ private:
     const SpectralProcessingSetup* setup;
     float threshold = defaultThreshold;
 
-    juce::AudioBuffer<float> framePreviousPhase;
-    juce::AudioBuffer<float> fftPreviousPhase;
+    SplitBuffer framePreviousPhase;
+    SplitBuffer fftPreviousPhase;
     int numChannels = 0;
     int frameBins = 0;
     int fftBins = 0;
@@ -145,7 +146,8 @@ private:
     LocalMaxima resolvingMaxima;
     float resolvingReachBins = 0.0f;
 
-    // The peaks of one search, in ascending order: slot, amplitude, frequency.
+    // The peak bins of one search, and the peaks, in ascending order: slot, amplitude, frequency.
+    std::vector<int> candidateBins;
     std::vector<int> foundSlots;
     std::vector<float> foundAmplitudes;
     std::vector<float> foundFrequencies;

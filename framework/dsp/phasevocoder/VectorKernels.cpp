@@ -757,6 +757,163 @@ int findPeaks (const float* magnitudes, const float* frequencies, int first, int
     return found;
 }
 
+#if VELQO_KERNELS_AVX2
+namespace
+{
+/** findPeakBins eight bins at a time, packed as findPeaksAvx2 packs its peaks. Returns the next bin. */
+VELQO_AVX2_FUNCTION int findPeakBinsAvx2 (const float* magnitudes, const float* frequencies, int k, int end, float threshold,
+                                          int* bins, int& found) noexcept
+{
+    const auto limit = _mm256_set1_ps (threshold);
+    const auto zero = _mm256_setzero_ps();
+    const auto one = _mm256_set1_ps (1.0f);
+    const auto lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+
+    for (; k + 8 <= end; k += 8)
+    {
+        const auto m = _mm256_loadu_ps (magnitudes + k);
+        const auto f = _mm256_loadu_ps (frequencies + k);
+        const auto isPeak = _mm256_and_ps (_mm256_and_ps (_mm256_cmp_ps (m, limit, _CMP_GE_OQ),
+                                                          _mm256_and_ps (_mm256_cmp_ps (m, _mm256_loadu_ps (magnitudes + k - 1), _CMP_GT_OQ),
+                                                                         _mm256_cmp_ps (m, _mm256_loadu_ps (magnitudes + k + 1), _CMP_GT_OQ))),
+                                           _mm256_and_ps (_mm256_cmp_ps (f, zero, _CMP_GE_OQ), _mm256_cmp_ps (f, one, _CMP_LE_OQ)));
+        const auto bits = static_cast<unsigned> (_mm256_movemask_ps (isPeak));
+
+        // Stored whether or not a lane is a peak: on noise most groups hold one.
+        const auto order = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (compressTable.lanes.data() + bits)));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (bins + found),
+                             _mm256_permutevar8x32_epi32 (_mm256_add_epi32 (_mm256_set1_epi32 (k), lanes), order));
+        found += std::popcount (bits);
+    }
+
+    return k;
+}
+
+VELQO_AVX2_FUNCTION bool holdsAtMostOneAvx2 (const float* values, int length, float share) noexcept
+{
+    const auto lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+    const auto n = _mm256_set1_epi32 (length);
+    const auto a = _mm256_and_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (n, lanes)), _mm256_loadu_ps (values));
+    const auto b = _mm256_and_ps (_mm256_castsi256_ps (_mm256_cmpgt_epi32 (n, _mm256_add_epi32 (lanes, _mm256_set1_epi32 (8)))),
+                                  _mm256_loadu_ps (values + 8));
+
+    auto strongest = _mm256_max_ps (a, b);
+    strongest = _mm256_max_ps (strongest, _mm256_permute2f128_ps (strongest, strongest, 1));
+    strongest = _mm256_max_ps (strongest, _mm256_shuffle_ps (strongest, strongest, _MM_SHUFFLE (1, 0, 3, 2)));
+    strongest = _mm256_max_ps (strongest, _mm256_shuffle_ps (strongest, strongest, _MM_SHUFFLE (2, 3, 0, 1)));
+
+    const auto level = _mm256_mul_ps (_mm256_set1_ps (share), strongest);
+    const auto zero = _mm256_setzero_ps();
+    const auto nearA = static_cast<unsigned> (_mm256_movemask_ps (_mm256_and_ps (_mm256_cmp_ps (a, level, _CMP_GE_OQ), _mm256_cmp_ps (a, zero, _CMP_GT_OQ))));
+    const auto nearB = static_cast<unsigned> (_mm256_movemask_ps (_mm256_and_ps (_mm256_cmp_ps (b, level, _CMP_GE_OQ), _mm256_cmp_ps (b, zero, _CMP_GT_OQ))));
+    const auto near = nearA | (nearB << 8);
+    return (near & (near - 1)) == 0;
+}
+} // namespace
+#endif
+
+int findPeakBins (const float* magnitudes, const float* frequencies, int first, int end, float threshold, int* bins) noexcept
+{
+    int found = 0;
+    auto k = first;
+
+#if VELQO_KERNELS_AVX2
+    if (hasAvx2)
+        k = findPeakBinsAvx2 (magnitudes, frequencies, k, end, threshold, bins, found);
+#endif
+
+#if VELQO_KERNELS_SSE2
+    const auto limit = _mm_set1_ps (threshold);
+
+    for (; k + 4 <= end; k += 4)
+    {
+        const auto m = _mm_loadu_ps (magnitudes + k);
+        const auto f = _mm_loadu_ps (frequencies + k);
+        const auto isPeak = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (m, limit),
+                                                    _mm_and_ps (_mm_cmpgt_ps (m, _mm_loadu_ps (magnitudes + k - 1)),
+                                                                _mm_cmpgt_ps (m, _mm_loadu_ps (magnitudes + k + 1)))),
+                                        _mm_and_ps (_mm_cmpge_ps (f, _mm_setzero_ps()), _mm_cmple_ps (f, _mm_set1_ps (1.0f))));
+        const auto bits = _mm_movemask_ps (isPeak);
+
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            bins[found] = k + lane;
+            found += (bits >> lane) & 1;
+        }
+    }
+#endif
+
+    for (; k < end; ++k)
+    {
+        const auto m = magnitudes[k];
+        const auto f = frequencies[k];
+
+        if (m >= threshold && m > magnitudes[k - 1] && m > magnitudes[k + 1] && f >= 0.0f && f <= 1.0f)
+            bins[found++] = k;
+    }
+
+    return found;
+}
+
+void describePeaks (const float* magnitudes, const float* frequencies, const int* bins, int count, float binsFloat,
+                    float lastSlot, int* slots, float* amplitudes, float* peakFrequencies) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto m = magnitudes[bins[i]];
+        const auto f = frequencies[bins[i]];
+        const auto position = f * binsFloat;
+        const auto offset = juce::jlimit (-0.5f, 0.5f, static_cast<float> (nearestBin (position)) - position);
+        slots[i] = nearestBin (lastSlot * f);
+        amplitudes[i] = m / kernelTable (offset);
+        peakFrequencies[i] = f;
+    }
+}
+
+bool holdsAtMostOne (const float* values, int length, float share) noexcept
+{
+#if VELQO_KERNELS_AVX2
+    if (hasAvx2)
+        return holdsAtMostOneAvx2 (values, length, share);
+#endif
+
+#if VELQO_KERNELS_SSE2
+    // Sixteen values, four at a time, without a branch on them: values past
+    // the length count as 0.
+    const auto n = _mm_set1_epi32 (length);
+    const auto lanes = _mm_setr_epi32 (0, 1, 2, 3);
+    const auto four = _mm_set1_epi32 (4);
+    const auto inWindow = [n] (__m128i lane) { return _mm_castsi128_ps (_mm_cmplt_epi32 (lane, n)); };
+
+    const auto a = _mm_and_ps (inWindow (lanes), _mm_loadu_ps (values));
+    const auto b = _mm_and_ps (inWindow (_mm_add_epi32 (lanes, four)), _mm_loadu_ps (values + 4));
+    const auto c = _mm_and_ps (inWindow (_mm_add_epi32 (lanes, _mm_add_epi32 (four, four))), _mm_loadu_ps (values + 8));
+    const auto d = _mm_and_ps (inWindow (_mm_add_epi32 (lanes, _mm_set1_epi32 (12))), _mm_loadu_ps (values + 12));
+
+    auto strongest = _mm_max_ps (_mm_max_ps (a, b), _mm_max_ps (c, d));
+    strongest = _mm_max_ps (strongest, _mm_shuffle_ps (strongest, strongest, _MM_SHUFFLE (1, 0, 3, 2)));
+    strongest = _mm_max_ps (strongest, _mm_shuffle_ps (strongest, strongest, _MM_SHUFFLE (2, 3, 0, 1)));
+
+    const auto level = _mm_mul_ps (_mm_set1_ps (share), strongest);
+    const auto zero = _mm_setzero_ps();
+    const auto counted = [level, zero] (__m128 x) {
+        return static_cast<unsigned> (_mm_movemask_ps (_mm_and_ps (_mm_cmpge_ps (x, level), _mm_cmpgt_ps (x, zero))));
+    };
+    const auto near = counted (a) | (counted (b) << 4) | (counted (c) << 8) | (counted (d) << 12);
+#else
+    auto strongest = 0.0f;
+    for (int i = 0; i < length; ++i)
+        strongest = std::max (strongest, values[i]);
+
+    unsigned near = 0;
+    for (int i = 0; i < length; ++i)
+        near |= (values[i] >= share * strongest && values[i] > 0.0f ? 1u : 0u) << i;
+#endif
+
+    // No bit or one bit set.
+    return (near & (near - 1)) == 0;
+}
+
 namespace
 {
 inline void drawOnePartial (float* spectrum, int numBins, float amplitude, float position, int centre, float cosine, float sine) noexcept
@@ -1100,6 +1257,28 @@ VELQO_AVX2_FUNCTION double sumInDoubleAvx2 (const float* samples, int& i, int co
     return _mm_cvtsd_f64 (sum) + _mm_cvtsd_f64 (_mm_unpackhi_pd (sum, sum));
 }
 
+/** sumInDoubleAvx2 of two rows side by side. */
+VELQO_AVX2_FUNCTION void sumsInDoubleAvx2 (const float* first, const float* second, int& i, int count, double& firstSum,
+                                           double& secondSum) noexcept
+{
+    auto ab = _mm256_setzero_pd(), cd = _mm256_setzero_pd(), ef = _mm256_setzero_pd(), gh = _mm256_setzero_pd();
+
+    for (; i + 8 <= count; i += 8)
+    {
+        ab = _mm256_add_pd (ab, _mm256_cvtps_pd (_mm_loadu_ps (first + i)));
+        ef = _mm256_add_pd (ef, _mm256_cvtps_pd (_mm_loadu_ps (second + i)));
+        cd = _mm256_add_pd (cd, _mm256_cvtps_pd (_mm_loadu_ps (first + i + 4)));
+        gh = _mm256_add_pd (gh, _mm256_cvtps_pd (_mm_loadu_ps (second + i + 4)));
+    }
+
+    const auto one = _mm_add_pd (_mm_add_pd (_mm256_castpd256_pd128 (ab), _mm256_extractf128_pd (ab, 1)),
+                                 _mm_add_pd (_mm256_castpd256_pd128 (cd), _mm256_extractf128_pd (cd, 1)));
+    const auto two = _mm_add_pd (_mm_add_pd (_mm256_castpd256_pd128 (ef), _mm256_extractf128_pd (ef, 1)),
+                                 _mm_add_pd (_mm256_castpd256_pd128 (gh), _mm256_extractf128_pd (gh, 1)));
+    firstSum = _mm_cvtsd_f64 (one) + _mm_cvtsd_f64 (_mm_unpackhi_pd (one, one));
+    secondSum = _mm_cvtsd_f64 (two) + _mm_cvtsd_f64 (_mm_unpackhi_pd (two, two));
+}
+
 VELQO_AVX2_FUNCTION int removeMeanAndWindowAvx2 (const float* samples, const float* window, float mean, float scale, float* scaled,
                                                  float* windowed, int count) noexcept
 {
@@ -1161,6 +1340,28 @@ double sumInDouble (const float* samples, int count) noexcept
         total += static_cast<double> (samples[i]);
 
     return total;
+}
+
+void sumsInDouble (const float* first, const float* second, int count, double& firstSum, double& secondSum) noexcept
+{
+#if VELQO_KERNELS_AVX2
+    if (hasAvx2 && count >= 8)
+    {
+        int i = 0;
+        sumsInDoubleAvx2 (first, second, i, count, firstSum, secondSum);
+
+        for (int j = i; j < count; ++j)
+            firstSum += static_cast<double> (first[j]);
+
+        for (int j = i; j < count; ++j)
+            secondSum += static_cast<double> (second[j]);
+
+        return;
+    }
+#endif
+
+    firstSum = sumInDouble (first, count);
+    secondSum = sumInDouble (second, count);
 }
 
 void removeMeanAndWindow (const float* samples, const float* window, float mean, float scale, float* scaled, float* windowed, int count) noexcept

@@ -61,6 +61,22 @@ void instantaneousFrequencies (const float* phases, float* previousPhases, const
 int findPeaks (const float* magnitudes, const float* frequencies, int first, int end, float threshold, float binsFloat,
                float lastSlot, int* slots, float* amplitudes, float* peakFrequencies) noexcept;
 
+/** The bins findPeaks would enter among first .. end - 1, ascending, without
+    working out their values (the same conditions: both neighbours must exist).
+    `bins` needs room for (end - first + 1) / 2 entries and eight more;
+    returns how many were found. */
+int findPeakBins (const float* magnitudes, const float* frequencies, int first, int end, float threshold, int* bins) noexcept;
+
+/** findPeaks' slot, amplitude and frequency of each of `count` peak bins
+    (found by findPeakBins), the same values. */
+void describePeaks (const float* magnitudes, const float* frequencies, const int* bins, int count, float binsFloat,
+                    float lastSlot, int* slots, float* amplitudes, float* peakFrequencies) noexcept;
+
+/** Whether at most one of values[0 .. length - 1] is above 0 and at least
+    `share` times the largest of them. length 0 .. 16; sixteen values must be
+    readable whatever the length. */
+bool holdsAtMostOne (const float* values, int length, float share) noexcept;
+
 /** Adds one partial to a packed spectrum of numBins bins: for the bins j
     from max (centre - 2, 0) to min (numBins, centre + 3) - 1,
     amplitude x K (j - position) x (-1)^(j - centre) x (cosine, sine) with K
@@ -108,6 +124,10 @@ void weightedGather (float* destination, const float* source, const int* lower, 
 
 /** The sum of `count` samples in double precision. */
 double sumInDouble (const float* samples, int count) noexcept;
+
+/** sumInDouble of two rows of `count` samples, each the same value as its own
+    sumInDouble; the two sums run side by side, which neither can on its own. */
+void sumsInDouble (const float* first, const float* second, int count, double& firstSum, double& secondSum) noexcept;
 
 /** x = (samples[i] - mean) x window[i]: scaled[i] = x x scale and, unless
     `windowed` is null, windowed[i] = x (`windowed` may be `samples`). */

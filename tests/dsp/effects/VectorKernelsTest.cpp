@@ -80,7 +80,7 @@ TEST (VectorKernels, SinCosGivesTheSameBitsWhereverAValueLies)
     }
 }
 
-TEST (VectorKernels, FindPeaksIsTheOneBinAtATimeSearch)
+TEST (VectorKernels, FindPeaksIsTheOneBinAtATimeSearchAndFindPeakBinsItsBins)
 {
     // Noise with plateaus, magnitudes at the threshold and frequencies that
     // are NaN or outside [0, 1] here and there.
@@ -136,6 +136,26 @@ TEST (VectorKernels, FindPeaksIsTheOneBinAtATimeSearch)
         }
 
         EXPECT_EQ (count, expected) << "first " << first << " end " << end;
+
+        // The bins first and their values afterwards: the same peaks, bit for bit.
+        std::vector<int> bins (slots.size()), twoStepSlots (slots.size());
+        std::vector<float> twoStepAmplitudes (slots.size()), twoStepFrequencies (slots.size());
+        int numPeakBins = 0;
+
+        velqo::test::withoutAllocations ([&] {
+            numPeakBins = kernels::findPeakBins (magnitudes.data(), frequencies.data(), first, end, threshold, bins.data());
+            kernels::describePeaks (magnitudes.data(), frequencies.data(), bins.data(), numPeakBins, binsFloat, lastSlot,
+                                    twoStepSlots.data(), twoStepAmplitudes.data(), twoStepFrequencies.data());
+        });
+
+        ASSERT_EQ (numPeakBins, count) << "first " << first << " end " << end;
+        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+        {
+            EXPECT_EQ (twoStepSlots[i], slots[i]) << "peak " << i;
+            EXPECT_EQ (twoStepAmplitudes[i], amplitudes[i]) << "peak " << i;
+            EXPECT_EQ (twoStepFrequencies[i], found[i]) << "peak " << i;
+            EXPECT_EQ (frequencies[static_cast<size_t> (bins[i])], found[i]) << "peak " << i;
+        }
     }
 }
 
@@ -403,6 +423,30 @@ TEST (VectorKernels, RandomIndicesAreJuceRandomsSequence)
             EXPECT_EQ (indices.back(), -7);
             EXPECT_EQ (random.getSeed(), reference.getSeed()) << count << " values";
         }
+}
+
+TEST (VectorKernels, TwoSumsSideBySideAreEachSumBitForBit)
+{
+    // Values over forty octaves, so that the order of the additions shows in
+    // the rounding of a double.
+    auto first = randomValues (1100, -1.0f, 1.0f, 31u);
+    auto second = randomValues (1100, -1.0f, 1.0f, 32u);
+    const auto scales = randomValues (1100, -20.0f, 20.0f, 33u);
+
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        first[i] *= std::exp2 (scales[i]);
+        second[i] *= std::exp2 (-scales[i]);
+    }
+
+    for (const auto count : counts)
+    {
+        double one = -1.0, two = -1.0;
+        velqo::test::withoutAllocations ([&] { kernels::sumsInDouble (first.data() + 1, second.data() + 3, count, one, two); });
+
+        EXPECT_EQ (one, kernels::sumInDouble (first.data() + 1, count)) << "count " << count;
+        EXPECT_EQ (two, kernels::sumInDouble (second.data() + 3, count)) << "count " << count;
+    }
 }
 
 TEST (VectorKernels, SmallBlockOperations)
