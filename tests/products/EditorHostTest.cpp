@@ -2,6 +2,7 @@
 // hosting in a real window (on a virtual display: CTest runs this program
 // under xvfb-run).
 #include "products/HostedProducts.h"
+#include "support/Sanitizers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -315,7 +316,8 @@ TEST_P (EditorHostTest, OpensQuicklyAndSurvivesManyCycles)
         ASSERT_NE (plugin, nullptr);
 
         std::vector<double> milliseconds;
-        for (int cycle = 0; cycle < (openGL ? 100 : 20); ++cycle)
+        const int cycles = underSanitizer ? 10 : (openGL ? 100 : 20);
+        for (int cycle = 0; cycle < cycles; ++cycle)
         {
             const auto start = Clock::now();
             auto editor = open();
@@ -333,7 +335,10 @@ TEST_P (EditorHostTest, OpensQuicklyAndSurvivesManyCycles)
         std::cout << GetParam().name << ", OpenGL " << (openGL ? "on" : "off") << ": first open " << milliseconds.front()
                   << " ms, later ones " << median << " ms (median), " << mean << " ms (mean)\n";
         // With the product's content built, laid out and painted.
-        EXPECT_LT (median, 150.0);
+        if (! underSanitizer)
+        {
+            EXPECT_LT (median, 150.0);
+        }
     }
 }
 
@@ -359,6 +364,8 @@ TEST_P (EditorHostTest, IdleEditorTakesLittleOfOneCore)
     // Software rendering here (Mesa's llvmpipe under Xvfb) puts OpenGL's
     // drawing on the processor, so an idle frame must draw nothing for
     // either renderer to stay this low.
+    if (underSanitizer)
+        GTEST_SKIP() << "a figure of the optimised build";
     for (const auto openGL : { false, true })
     {
         SCOPED_TRACE (openGL ? "OpenGL on" : "OpenGL off");
@@ -391,7 +398,7 @@ TEST_P (EditorHostTest, OpensAndClosesTwentyTimesWhileAudioRuns)
         reloadWithOpenGL (openGL);
         ASSERT_NE (plugin, nullptr);
         AudioThread audio (*plugin);
-        for (int cycle = 0; cycle < 20; ++cycle)
+        for (int cycle = 0; cycle < (underSanitizer ? 5 : 20); ++cycle)
         {
             HostWindow window (open());
             settleMessages (cycle % 5 == 0 ? 40 : 5);
