@@ -55,8 +55,6 @@ VELQOAudioProcessorEditor::VELQOAudioProcessorEditor (VELQOAudioProcessorBase& p
     openGLEnabled = VELQOAudioProcessorBase::makeValueAttachment (
         VELQOAudioProcessorBase::getOpenGLEnabledValue (state, velqoProcessor.getPluginHostType()));
 
-    if (static_cast<bool> (openGLEnabled->getValue()))
-        attachOpenGL (getTopLevelComponent());
     // Turning the setting on elsewhere waits for the next editor or toggle.
     openGLEnabled->callback = [this] (const juce::var& on)
     {
@@ -66,6 +64,11 @@ VELQOAudioProcessorEditor::VELQOAudioProcessorEditor (VELQOAudioProcessorBase& p
 
     setResizable (false, false);
     setGUIScale (static_cast<float> (static_cast<double> (guiSize->getValue())), false, false);
+    // Attached once sized: every attachment is a new native context, and
+    // Mesa's software renderer never frees the shared memory of one detached
+    // before its first frame.
+    if (static_cast<bool> (openGLEnabled->getValue()))
+        attachOpenGL (getTopLevelComponent());
 
     viewport.setViewedComponent (sidePadding.get(), false);
     viewport.setScrollBarsShown (false, false, false, false);
@@ -147,10 +150,12 @@ void VELQOAudioProcessorEditor::setGUIScale (float scale, bool reapplySkin, bool
     storeGUIScale (effective);
     guiSize->getWatchedValue() = static_cast<double> (scale);
 
-    auto* target = detachOpenGL();
-    const auto size = computeSize (effective);
-    setSize (size.getWidth(), size.getHeight());
-    attachOpenGL (target);
+    if (const auto size = computeSize (effective); size.getWidth() != getWidth() || size.getHeight() != getHeight())
+    {
+        auto* target = detachOpenGL();
+        setSize (size.getWidth(), size.getHeight());
+        attachOpenGL (target);
+    }
 
     if (reapplySkin)
     {

@@ -1,19 +1,23 @@
 // The framework editor of every built bundle, opened through JUCE's VST3
 // hosting in a real window (on a virtual display: CTest runs this program
 // under xvfb-run).
+#include "gui/window/XErrors.h"
 #include "products/HostedProducts.h"
 #include "support/Sanitizers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <numeric>
+#include <string>
 #include <thread>
 
 namespace velqo::test
@@ -363,7 +367,8 @@ TEST_P (EditorHostTest, IdleEditorTakesLittleOfOneCore)
 {
     // Software rendering here (Mesa's llvmpipe under Xvfb) puts OpenGL's
     // drawing on the processor, so an idle frame must draw nothing for
-    // either renderer to stay this low.
+    // either renderer to stay this low: a whole-editor repaint every frame
+    // took more than half a core with OpenGL on.
     if (underSanitizer)
         GTEST_SKIP() << "a figure of the optimised build";
     for (const auto openGL : { false, true })
@@ -380,32 +385,61 @@ TEST_P (EditorHostTest, IdleEditorTakesLittleOfOneCore)
         const auto withEditor = idleShare (2000);
         std::cout << GetParam().name << ": idle at Standard size, OpenGL " << (openGL ? "on" : "off") << ": the process takes "
                   << withEditor * 100.0 << " % of one core with the editor open, " << withoutEditor * 100.0 << " % without\n";
-        // A frame of the whole editor may take 6 ms at Standard size, 18 % of
-        // one core at 30 frames per second; Mesa's software OpenGL here about
-        // one core more, for the common 800 x 332 editor: it renders every
-        // pixel on the processor, so a larger editor (Umbrax) takes more.
-        const auto size = baseSizeOf (GetParam());
-        const auto area = static_cast<double> (size.getWidth() * size.getHeight()) / (800.0 * 332.0);
-        EXPECT_LT (withEditor - withoutEditor, openGL ? 1.5 * area : 0.18);
+        // Measured 3.8-5.9 % with the editor (either renderer), 3.1-5.2 %
+        // without: the editor's own frames take about 1 % of a core.
+        EXPECT_LT (withEditor, 0.10);
+        EXPECT_LT (withEditor - withoutEditor, 0.04);
     }
+}
+
+/** The System V shared memory segments this process made that still exist
+    (Mesa's software renderer and JUCE's window pictures pass images through
+    them; the machine has 4096 in all). */
+int sharedMemorySegmentsMadeHere()
+{
+    std::ifstream table ("/proc/sysvipc/shm");
+    std::string line;
+    std::getline (table, line); // the column names
+    int count = 0;
+    for (long key = 0, id = 0, perms = 0, size = 0, creator = 0; table >> key >> id >> perms >> size >> creator; )
+    {
+        count += creator == static_cast<long> (getpid()) ? 1 : 0;
+        std::getline (table, line);
+    }
+    return count;
 }
 
 TEST_P (EditorHostTest, OpensAndClosesTwentyTimesWhileAudioRuns)
 {
+    // No X error either: JUCE's fallback for a window picture without shared
+    // memory draws 32-bit pictures into 24-bit windows, which X refuses.
+    const auto errorsBefore = countReportedXErrors();
     for (const auto openGL : { false, true })
     {
         SCOPED_TRACE (openGL ? "OpenGL on" : "OpenGL off");
         reloadWithOpenGL (openGL);
         ASSERT_NE (plugin, nullptr);
         AudioThread audio (*plugin);
-        for (int cycle = 0; cycle < (underSanitizer ? 5 : 20); ++cycle)
+        const auto segmentsBefore = sharedMemorySegmentsMadeHere();
+        constexpr int cycles = 20;
+        for (int cycle = 0; cycle < cycles; ++cycle)
         {
             HostWindow window (open());
             settleMessages (cycle % 5 == 0 ? 40 : 5);
         }
         settleMessages (20);
         EXPECT_GT (audio.blocks.load(), 0);
+        // Mesa's software renderer never frees the segment of a native
+        // context detached before its first frame: when each open attached
+        // three, two stayed per open (39 of 20 opens) and the machine's
+        // segments ran out. A loaded machine may still close an open or two
+        // before its first frame.
+        const auto kept = sharedMemorySegmentsMadeHere() - segmentsBefore;
+        std::cout << GetParam().name << ", OpenGL " << (openGL ? "on" : "off") << ": " << kept << " shared memory segments kept after "
+                  << cycles << " opens\n";
+        EXPECT_LE (kept, cycles / 4);
     }
+    EXPECT_EQ (countReportedXErrors(), errorsBefore);
 }
 
 TEST_P (EditorHostTest, EveryParameterChangedByTheHostWhileOpenAndAudioRuns)
@@ -446,8 +480,10 @@ TEST_P (EditorHostTest, APointerDragsAKnobAndClicksASwitchEachInOneGesture)
         GTEST_SKIP() << "no pointer plan for " << GetParam().name;
     const auto& plan = found->second;
 
+    // The instance reads the settings when made: OpenGL on, no greeting over the knob.
+    reloadWithOpenGL (true, false);
+    ASSERT_NE (plugin, nullptr);
     storeEditorSettings (*plugin, 1.0);
-    writeOpenGLSetting (GetParam().name, true, false);
     HostWindow window (open());
     settleMessages (300);
     const auto origin = window.getScreenPosition();
@@ -483,6 +519,72 @@ TEST_P (EditorHostTest, APointerDragsAKnobAndClicksASwitchEachInOneGesture)
         EXPECT_GT (listener.changesInGesture.load(), 0);
         EXPECT_EQ (listener.changesOutside.load(), 0);
     }
+}
+
+TEST_P (EditorHostTest, TheSettingsAndPresetMenusWorkThroughTheHost)
+{
+    // Keys reach the open menu through the editor's window, as a user's do.
+    // The settings menu: "Manage Presets", "Locked Parameters" where the
+    // product has locks, "Size", "Skin". The preset menu: "Built-in Presets",
+    // its first entry (a preset or a sub-category), its second entry, whose
+    // first preset (or itself) is loaded: the host's program 1.
+    const auto sizeItem = juce::String (GetParam().name) == "Umbrax" ? 1 : 2;
+    const auto downs = [] (int count) { return juce::String::repeatedString ("Down ", count); };
+    const auto base = baseSizeOf (GetParam());
+    reloadWithOpenGL (false, false);
+    ASSERT_NE (plugin, nullptr);
+    storeEditorSettings (*plugin, 1.0);
+    HostWindow window (open());
+    settleMessages (300);
+    const auto origin = window.getScreenPosition();
+    auto scale = 1.0f;
+
+    const auto choose = [&] (juce::Point<int> button, const juce::String& keys)
+    {
+        const auto at = origin + (button.toFloat() * scale).roundToInt();
+        return runPointerScript (juce::String::formatted ("mousemove --sync %d %d sleep 0.1 click 1 sleep 0.3", at.x, at.y))
+               && runPointerScript ("key --delay 50 " + keys);
+    };
+    const juce::Point<int> settingsButton { 16, 16 }, presetList { 208, 16 };
+
+    struct SizeStep
+    {
+        const char* label;
+        int item;
+        float scale;
+    };
+    for (const auto& step : { SizeStep { "Huge", 4, 2.0f }, SizeStep { "Small", 1, 0.7f } })
+    {
+        SCOPED_TRACE (step.label);
+        ASSERT_TRUE (choose (settingsButton, downs (sizeItem + 1) + "Right " + downs (step.item) + "Return"));
+        for (int waited = 0; waited < 3000 && window.getEditor().getWidth() == static_cast<int> (static_cast<float> (base.getWidth()) * scale); waited += 20)
+            settleMessages (20);
+        scale = step.scale;
+        EXPECT_EQ (window.getEditor().getWidth(), static_cast<int> (static_cast<float> (base.getWidth()) * scale));
+        EXPECT_EQ (window.getEditor().getHeight(), static_cast<int> (static_cast<float> (base.getHeight()) * scale));
+    }
+
+    {
+        SCOPED_TRACE ("the first skin");
+        ASSERT_TRUE (choose (settingsButton, downs (sizeItem + 2) + "Right Return"));
+        for (int waited = 0; waited < 3000 && storedSkin (*plugin) == "Default"; waited += 20)
+            settleMessages (20);
+        EXPECT_EQ (storedSkin (*plugin), "Bright");
+        settleMessages (100);
+        EXPECT_EQ (window.getEditor().getWidth(), static_cast<int> (static_cast<float> (base.getWidth()) * scale));
+    }
+
+    {
+        SCOPED_TRACE ("a built-in preset");
+        const auto program = plugin->getCurrentProgram();
+        ASSERT_TRUE (choose (presetList, "Down Right Down Right Return"));
+        for (int waited = 0; waited < 3000 && plugin->getCurrentProgram() == program; waited += 20)
+            settleMessages (20);
+        EXPECT_EQ (plugin->getCurrentProgram(), 1);
+    }
+
+    // The next instances start from the usual settings, not from the sizes and skin chosen here.
+    writeOpenGLSetting (GetParam().name, true);
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, EditorHostTest, ::testing::ValuesIn (hostedProducts),

@@ -23,6 +23,9 @@ struct Product
     const char* name;
     const char* binary;
     bool hasAlgorithm;
+    /** Whether its neutral settings leave the analysed frame as it is (or it
+        passes its input through), so that the output is the input. */
+    bool keepsTheFrame;
     /** Edits of the chunk's active patch and configuration; none for the defaults. */
     std::function<void (velqo::test::HostChunk&)> editState;
     /** Parameters by name and normalised value. */
@@ -42,19 +45,19 @@ void setFlatCurves (velqo::test::HostChunk& chunk, const char* curve)
 }
 
 const Product products[] {
-    { "Tarnelo", VELQO_BINARY_TARNELO, true, {}, {} },
+    { "Tarnelo", VELQO_BINARY_TARNELO, true, true, {}, {} },
     // The shortest blur that is not dry in every set-up: 10 ms.
-    { "Vismeran", VELQO_BINARY_VISMERAN, true, [] (auto& chunk) { setFlatCurves (chunk, "[0.0,0.01,1.0,0.01]"); },
+    { "Vismeran", VELQO_BINARY_VISMERAN, true, false, [] (auto& chunk) { setFlatCurves (chunk, "[0.0,0.01,1.0,0.01]"); },
       { { "Dry/Wet", 1.0f } } },
     // A short delay (10 ms), without feedback.
-    { "Quillot", VELQO_BINARY_QUILLOT, true,
+    { "Quillot", VELQO_BINARY_QUILLOT, true, false,
       [] (auto& chunk) {
           chunk.getPluginXml()->getChildByName ("pluginConfiguration")->setAttribute ("maxDelayTime", 0.5);
           setFlatCurves (chunk, "[0.0,0.01,1.0,0.01]");
       },
       { { "Dry/Wet", 1.0f }, { "Feedback", 0.0f } } },
     // No side chain.
-    { "Ferrusk", VELQO_BINARY_FERRUSK, false, {}, {} },
+    { "Ferrusk", VELQO_BINARY_FERRUSK, false, true, {}, {} },
 };
 
 enum class Kind
@@ -81,17 +84,18 @@ const Signal signals[] {
 
 const char* const algorithms[] { "Percussive", "Mixed", "Tonal" };
 
-/** The largest band error in dB, by Algorithm (Ferrusk: -1) and signal.
-    Ferrusk passes its input through. The sinusoidal chain keeps harmonic
-    tones and the chord to 1 dB where its frames resolve their partials
-    ("Tonal"). Where they do not, the unresolved energy goes on through the
-    residual, with random phases over the synthesis frame's bins, which are
-    wider than a third of an octave up to 800 Hz ("Mixed") or 1.6 kHz
-    ("Percussive"): the power stays, but spreads by a bin into the
-    neighbouring bands. Noise loses a little in the glide of held frames
-    (Vismeran) and in bands of few bins; a drum loop's transients spread over
-    the analysis window below 1 kHz. */
-double tolerance (int algorithm, Kind kind)
+/** The largest band error in dB, by product, Algorithm and signal. A frame
+    nothing changed goes back as it was analysed, partials and residual with
+    their analysed phases, whatever the Algorithm: the output is the input
+    (Tarnelo), as when the input passes through (Ferrusk). Where the effect
+    holds or delays the description even at its shortest (Vismeran's blur,
+    Quillot's delay), the residual takes random phases over the synthesis
+    frame's bins, which are wider than a third of an octave up to 800 Hz
+    ("Mixed") or 1.6 kHz ("Percussive"): the power stays, but spreads by a
+    bin into the neighbouring bands. Noise loses a little in the glide of
+    held frames and in bands of few bins; a drum loop's transients spread
+    over the analysis window below 1 kHz. */
+double tolerance (const Product& product, int algorithm, Kind kind)
 {
     constexpr double table[3][4] {
         // tone, chord, noise, drums
@@ -100,7 +104,7 @@ double tolerance (int algorithm, Kind kind)
         { 1.0, 1.0, 2.5, 5.5 }, // Tonal
     };
 
-    return algorithm < 0 ? 0.1 : table[algorithm][static_cast<int> (kind)];
+    return product.keepsTheFrame ? 0.1 : table[algorithm][static_cast<int> (kind)];
 }
 
 struct Case
@@ -193,19 +197,25 @@ TEST_P (NeutralSound, EveryBandKeepsItsLevelForTonesNoiseDrumsAndAChord)
 
         // The bands that hold the signal: within 30 dB of its loudest.
         const auto loudest = *std::max_element (in.begin(), in.end());
-        const auto bound = tolerance (product->hasAlgorithm ? algorithm : -1, signals[index].kind);
+        const auto bound = tolerance (*product, algorithm, signals[index].kind);
         double worst = 0.0;
+        double worstBand = 0.0;
         for (size_t band = 0; band < in.size(); ++band)
         {
             if (in[band] <= 1.0e-3 * loudest)
                 continue;
 
             const auto difference = velqo::test::powerToDb (out[band]) - velqo::test::powerToDb (in[band]);
-            worst = std::abs (difference) > std::abs (worst) ? difference : worst;
+            if (std::abs (difference) > std::abs (worst))
+            {
+                worst = difference;
+                worstBand = velqo::test::bandCentre (band);
+            }
+
             EXPECT_NEAR (difference, 0.0, bound) << "band " << velqo::test::bandCentre (band) << " Hz";
         }
 
-        RecordProperty (signals[index].name, juce::String (worst, 2).toStdString());
+        RecordProperty (signals[index].name, (juce::String (worst, 2) + " dB at " + juce::String (juce::roundToInt (worstBand)) + " Hz").toStdString());
     }
 }
 

@@ -5,7 +5,8 @@
 namespace velqo::test
 {
 /** A mouse event of the main mouse on a component at a local position, as
-    the component's handlers receive it, for driving widgets without a window. */
+    the component's handlers receive it, for driving widgets without a window.
+    Header only: the render tool includes it too. */
 inline juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<float> position, int numberOfClicks = 1,
                                         juce::ModifierKeys modifiers = {})
 {

@@ -5,6 +5,7 @@
 #include "editor/curves/CurveBoard.h"
 #include "gui/skins/GUIScale.h"
 #include "gui/skins/SkinAccess.h"
+#include "support/MouseEvents.h"
 
 #include <functional>
 #include <utility>
@@ -26,26 +27,6 @@ namespace
                 return board;
         }
         return nullptr;
-    }
-
-    juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(),
-                 position,
-                 {},
-                 juce::MouseInputSource::defaultPressure,
-                 juce::MouseInputSource::defaultOrientation,
-                 juce::MouseInputSource::defaultRotation,
-                 juce::MouseInputSource::defaultTiltX,
-                 juce::MouseInputSource::defaultTiltY,
-                 &component,
-                 &component,
-                 now,
-                 position,
-                 now,
-                 1,
-                 false };
     }
 
     /** Curve A's presets menu as the open menu shows it: its previews in two columns. */
@@ -176,7 +157,7 @@ Sheets makeCurveBoardSheets (std::shared_ptr<juce::AudioProcessor> processor)
     });
     add ("board-info", [] (CurveBoard& board, auto&, auto&) {
         auto& editor = board.getEditor();
-        editor.mouseMove (mouseAt (editor, editor.toPixel ({ 0.15f, 0.85f })));
+        editor.mouseMove (test::makeMouseEvent (editor, editor.toPixel ({ 0.15f, 0.85f })));
     });
     add ("board-no-more-points", [] (CurveBoard& board, auto&, auto&) { board.getEditor().showMessage ("No more points may be added."); });
     return sheets;

@@ -14,7 +14,8 @@ namespace
 
     /** The menu as JUCE's look and feel draws it, at the editor's scale, from
         the origin; the first entry highlighted. Returns its area. */
-    juce::Rectangle<int> drawMenuOf (juce::Graphics& g, juce::LookAndFeel& lookAndFeel, const juce::PopupMenu& menu, juce::Point<int> origin)
+    juce::Rectangle<int> drawMenuOf (juce::Graphics& g, juce::LookAndFeel& lookAndFeel, const juce::PopupMenu& menu, juce::Point<int> origin,
+                                     int minimumWidth)
     {
         struct Row
         {
@@ -22,7 +23,7 @@ namespace
             int height;
         };
         std::vector<Row> rows;
-        auto width = 0;
+        auto width = minimumWidth;
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         {
             auto w = 0, h = 0;
@@ -115,9 +116,10 @@ namespace
     };
 } // namespace
 
-juce::Rectangle<int> drawMenu (juce::Graphics& g, juce::LookAndFeel& lookAndFeel, const juce::PopupMenu& menu, juce::Point<int> origin)
+juce::Rectangle<int> drawMenu (juce::Graphics& g, juce::LookAndFeel& lookAndFeel, const juce::PopupMenu& menu, juce::Point<int> origin,
+                               int minimumWidth)
 {
-    return drawMenuOf (g, lookAndFeel, menu, origin);
+    return drawMenuOf (g, lookAndFeel, menu, origin, minimumWidth);
 }
 
 std::unique_ptr<Sheet> makeEditorSheet (std::shared_ptr<juce::AudioProcessor> processor, juce::String name,
@@ -134,6 +136,12 @@ Sheets makeEditorSheets (std::shared_ptr<juce::AudioProcessor> processor)
     { sheets.push_back (std::make_unique<EditorSheet> (processor, name, std::move (prepare), std::move (overlay))); };
 
     add ("editor", {});
+    // The controls as they are once the dialogs an editor opens with are
+    // answered (the two-input warning, the welcome), to judge the layout.
+    add ("editor-controls", [] (VELQOAudioProcessorEditor& e) {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        e.getChoiceDialog().setVisible (false);
+    });
     // Opened as the user opens it (stored), and closed again once drawn, so
     // that the next sheets of the processor open closed.
     add ("editor-board-open", [] (VELQOAudioProcessorEditor& e) {

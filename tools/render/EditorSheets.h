@@ -26,8 +26,10 @@ std::unique_ptr<Sheet> makeEditorSheet (std::shared_ptr<juce::AudioProcessor> pr
                                         std::function<void (juce::Graphics&, gui::VELQOAudioProcessorEditor&)> overlay = {});
 
 /** A popup menu as JUCE's look and feel draws it, from the origin, the first
-    entry highlighted; its area. */
-juce::Rectangle<int> drawMenu (juce::Graphics& g, juce::LookAndFeel& lookAndFeel, const juce::PopupMenu& menu, juce::Point<int> origin);
+    entry highlighted, at least minimumWidth wide (a combo box's menu is as
+    wide as the box); its area. */
+juce::Rectangle<int> drawMenu (juce::Graphics& g, juce::LookAndFeel& lookAndFeel, const juce::PopupMenu& menu, juce::Point<int> origin,
+                               int minimumWidth = 0);
 
 /** The product's own sheets (products/<name>/render/ProductSheets.cpp), when it has any. */
 Sheets makeProductSheets (std::shared_ptr<juce::AudioProcessor> processor);

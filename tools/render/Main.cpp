@@ -32,6 +32,10 @@ int main (int argc, char** argv)
     {
         // The product's sheets after the images, in this order; a new sheet is one more line here.
         std::shared_ptr<juce::AudioProcessor> processor (createPluginFilter());
+        // Prepared as a host prepares it before opening the editor (Quillot
+        // then holds its delay memory and opens no dialog by itself).
+        processor->setRateAndBufferSizeDetails (48000.0, 512);
+        processor->prepareToPlay (48000.0, 512);
         Sheets sheets;
         sheets.push_back (std::make_unique<WidgetSheet>());
         sheets.push_back (std::make_unique<GallerySheet> (processor));

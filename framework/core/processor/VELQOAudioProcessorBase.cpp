@@ -243,6 +243,10 @@ void VELQOAudioProcessorBase::joinLiveInstances()
     // A host may create us on any thread: a skin problem is logged, never thrown.
     if (const auto skins = gui::loadSkins(); skins.failed())
         utilities::appendToLog (identity.name, utilities::errorLogFileName, skins.getErrorMessage());
+    // Loaded by a host, the first editor may follow: its large pictures are
+    // decoded meanwhile, off the host's message thread.
+    if (wrapperType != wrapperType_Undefined)
+        gui::decodeLargeSkinPicturesAhead();
 
     // What the product's constructor did (loading its first preset, say) is
     // no news to a host that has not even got the instance yet.

@@ -521,9 +521,10 @@ void PitchShift::process (PhaseVocoder& store) noexcept
     }
 
     const auto firstBin = juce::jmax (0, setup->frameBin20);
-    const auto bins = juce::jmin (frameBins, static_cast<int> (store.getResidual().getNumSamples()));
+    // The frame's bin rows all have the residual's length and channels.
+    const auto bins = juce::jmin (frameBins, static_cast<int> (store.getMagnitudes().getNumSamples()));
 
-    const auto storeChannels = juce::jmin (PhaseVocoder::numChannels, static_cast<int> (store.getResidual().getNumChannels()));
+    const auto storeChannels = juce::jmin (PhaseVocoder::numChannels, static_cast<int> (store.getMagnitudes().getNumChannels()));
 
     for (int channel = 0; channel < storeChannels; ++channel)
     {
@@ -531,8 +532,9 @@ void PitchShift::process (PhaseVocoder& store) noexcept
 
         if (isIdentity[static_cast<size_t> (mapChannel)])
         {
-            // Nothing moves and every gain is 1; only the residual below 20 Hz goes, as a warp would drop it.
-            Vector::clear (store.getResidual().getChannelPointer (static_cast<size_t> (channel)), juce::jmin (firstBin, bins));
+            // Nothing moves and every gain is 1; only the residual below 20 Hz
+            // goes, as a warp would drop it. The frame stays as analysed.
+            store.clearResidualBelow (channel, juce::jmin (firstBin, bins));
             continue;
         }
 

@@ -108,6 +108,9 @@ void MultiResolutionSTFT::forward (const juce::dsp::AudioBlock<const float>& tim
         auto* const writeBack = windowedTime != nullptr ? windowedTime->getChannelPointer (channel) : nullptr;
         const auto mean = meanLength > 0 ? static_cast<float> (kernels::sumInDouble (samples + meanStart, meanLength) / static_cast<double> (meanLength)) : 0.0f;
 
+        if (channel < lastMeans.size())
+            lastMeans[channel] = mean;
+
         // One pass removes the mean, windows the frame (in place when asked
         // to) and hands the transform its input already scaled by 4 / N: a
         // power of two, so the spectrum is exactly the scaled spectrum of the

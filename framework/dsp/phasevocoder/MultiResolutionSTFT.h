@@ -64,6 +64,13 @@ public:
 
     float getOutputScale() const noexcept { return outputScale; }
 
+    /** The mean the last forward transform took out of a channel's frame
+        (channels 0 and 1; 0 before any). */
+    float getLastMean (int channel) const noexcept
+    {
+        return juce::isPositiveAndBelow (channel, static_cast<int> (lastMeans.size())) ? lastMeans[static_cast<size_t> (channel)] : 0.0f;
+    }
+
 private:
     static constexpr int windowDivisor = 1;
 
@@ -78,6 +85,7 @@ private:
     static constexpr size_t workAlignment = 64;
     std::vector<float> workStorage;
     float* work = nullptr;
+    std::array<float, 2> lastMeans {};
     std::array<juce::AudioBuffer<float>, numLevels> windows;
     std::array<juce::AudioBuffer<float>, numLevels> synthesisWindows;
 };

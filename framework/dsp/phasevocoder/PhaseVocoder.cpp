@@ -48,7 +48,7 @@ void PhaseVocoder::prepare()
     const auto& s = *setup;
 
     frames.allocate (numChannels, 3, s.maxFrameSize);
-    frameData.allocate (numChannels, 6, s.maxFrameBins);
+    frameData.allocate (numChannels, 7, s.maxFrameBins);
     frameConstants.allocate (1, 4, s.maxFrameBins);
     fftFrames.allocate (numChannels, 2, s.maxFrameSize);
     fftData.allocate (numChannels, 4, s.maxFrameBins);
@@ -111,6 +111,8 @@ void PhaseVocoder::clearRows (bool withinLengths) noexcept
             rows->clear();
     }
 
+    frameMeans.fill (0.0f);
+    asAnalysed = false;
     std::fill (totalPeakCount.begin(), totalPeakCount.end(), 0);
     std::fill (fftPeakCount.begin(), fftPeakCount.end(), 0);
 
@@ -128,10 +130,12 @@ void PhaseVocoder::duplicateFirstChannel() noexcept
     if (peaks.getNumChannels() < 2)
         return;
 
-    for (int part = 0; part < 3; ++part)
+    for (const auto part : { 0, 1, 2, 4, 5 })
         juce::FloatVectorOperations::copy (peaks.getPointer (1, part), peaks.getPointer (0, part), peaks.getPartLength());
 
-    juce::FloatVectorOperations::copy (frameData.getPointer (1, 3), frameData.getPointer (0, 3), frameData.getPartLength());
+    // The residual with what the analysis left of it.
+    for (const auto part : { 3, 5, 6 })
+        juce::FloatVectorOperations::copy (frameData.getPointer (1, part), frameData.getPointer (0, part), frameData.getPartLength());
 
     // Channel 1 now holds channel 0's partials.
     emptyPartialList (1);
@@ -263,6 +267,12 @@ void PhaseVocoder::enterPeaks (int channel, const int* slots, const float* ampli
 
         setPeak (list, amplitudeRow, frequencyRow, slot, amplitudes[i], frequencies[i]);
     }
+}
+
+void PhaseVocoder::clearResidualBelow (int channel, int count) noexcept
+{
+    if (isChannel (channel) && channel < frameData.getNumChannels())
+        juce::FloatVectorOperations::clear (frameData.getPointer (channel, 3), juce::jlimit (0, frameData.getPartLength(), count));
 }
 
 void PhaseVocoder::removePeak (int channel, int slot) noexcept

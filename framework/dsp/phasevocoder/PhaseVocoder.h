@@ -86,9 +86,38 @@ public:
     juce::dsp::AudioBlock<float> getPhases() noexcept { return frameData.getPart (1); }
     /** Instantaneous frequency, normalised to Nyquist. */
     juce::dsp::AudioBlock<float> getFrequencies() noexcept { return frameData.getPart (2); }
-    juce::dsp::AudioBlock<float> getResidual() noexcept { return frameData.getPart (3); }
+    /** Taking the residual for writing counts as changing it: until the next
+        analysis the frame is no longer as analysed (see isAsAnalysed). */
+    juce::dsp::AudioBlock<float> getResidual() noexcept
+    {
+        asAnalysed = false;
+        return frameData.getPart (3);
+    }
+    /** Whether no one took the residual for writing since the analysis of
+        this frame: then partials and residual may give back the analysed
+        frame as it was. */
+    bool isAsAnalysed() const noexcept { return asAnalysed; }
+    /** Clears a channel's residual below `count` bins, which the synthesis
+        never adds from it, without counting as a change. */
+    void clearResidualBelow (int channel, int count) noexcept;
     /** Model magnitudes, warped residual, random phases. */
     juce::dsp::AudioBlock<float> getScratch() noexcept { return frameData.getPart (4); }
+    /** What the analysis left of each bin as a complex value: the frame less
+        the partial model (its DC element doubled, as the synthesis has it;
+        bin 0's imaginary part is the frame's Nyquist element). */
+    juce::dsp::AudioBlock<float> getResidualReal() noexcept { return frameData.getPart (5); }
+    juce::dsp::AudioBlock<float> getResidualImag() noexcept { return frameData.getPart (6); }
+    /** The mean taken out of a channel's synthesis frame before its
+        transform, which bins 0 and 1 of its spectrum then miss. */
+    void setFrameMean (int channel, float mean) noexcept
+    {
+        if (juce::isPositiveAndBelow (channel, numChannels))
+            frameMeans[static_cast<size_t> (channel)] = mean;
+    }
+    float getFrameMean (int channel) const noexcept
+    {
+        return juce::isPositiveAndBelow (channel, numChannels) ? frameMeans[static_cast<size_t> (channel)] : 0.0f;
+    }
 
     /** omega_k = 2 pi k / frameSize, omega_k x hopSize and k (one channel). */
     juce::dsp::AudioBlock<const float> getFrameOmega() const noexcept { return frameConstants.getPart (0); }
@@ -126,6 +155,11 @@ public:
     juce::dsp::AudioBlock<float> getPeakPhases() noexcept { return peaks.getPart (2); }
     /** The synthesis phase before wrapping. */
     juce::dsp::AudioBlock<float> getPeakSynthesisPhases() noexcept { return peaks.getPart (3); }
+    /** Each partial's amplitude and frequency as the analysis of this frame
+        entered it (other slots hold older values): a partial that still has
+        both at synthesis was not moved or changed. */
+    float* getAnalysedAmplitudes (int channel) noexcept { return peaks.getPointer (channel, 4); }
+    float* getAnalysedFrequencies (int channel) noexcept { return peaks.getPointer (channel, 5); }
 
     //==============================================================================
     // The partials of the peak table without a scan of its 4096 slots.
@@ -219,6 +253,8 @@ private:
     };
 
     std::array<PartialList, numChannels> partials;
+    std::array<float, numChannels> frameMeans {};
+    bool asAnalysed = false;
 
     /** enterPeak's work once the channel and the slot are known to be valid. */
     static forcedinline void setPeak (PartialList& list, float* amplitudeRow, float* frequencyRow, int slot,

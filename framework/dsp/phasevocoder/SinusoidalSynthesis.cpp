@@ -29,7 +29,7 @@ float limitedPosition (float position, float binsFloat) noexcept
 } // namespace
 
 SinusoidalSynthesis::SinusoidalSynthesis (const SpectralProcessingSetup& setupToUse)
-    : setup (&setupToUse)
+    : setup (&setupToUse), random (defaultSeed)
 {
 }
 
@@ -63,6 +63,9 @@ void SinusoidalSynthesis::reset() noexcept
     currentSlots.fill (nullptr);
     numCurrentSlots.fill (0);
     numPreviousSlots.fill (0);
+
+    // The same phases after every reset, so that a render repeats.
+    random.setSeed (seed);
 }
 
 float SinusoidalSynthesis::getIncoherentGain() const noexcept
@@ -148,6 +151,10 @@ void SinusoidalSynthesis::propagateOccupied (PhaseVocoder& store, bool thenRende
         auto* const phases = store.getPeakPhases().getChannelPointer (index);
         auto* const synthesisPhases = store.getPeakSynthesisPhases().getChannelPointer (index);
 
+        const auto* const analysedAmplitudes = store.getAnalysedAmplitudes (channel);
+        const auto* const analysedFrequencies = store.getAnalysedFrequencies (channel);
+        const auto keepAnalysed = store.isAsAnalysed();
+
         auto* const previousAmplitudes = previousAmplitude.getWritePointer (channel);
         auto* const previousFrequencies = previousFrequency.getWritePointer (channel);
         auto* const previousPhases = previousPhase.getWritePointer (channel);
@@ -178,8 +185,11 @@ void SinusoidalSynthesis::propagateOccupied (PhaseVocoder& store, bool thenRende
             const auto cp = centreBin (limitedPosition (previousFrequencies[from] * binsFloat, binsFloat), bins);
             const auto continued = (f * pi - omega[c]) * hop + omegaHop[c] + previousPhases[from] + static_cast<float> (c - cp) * pi;
 
-            // A new partial starts from its analysis phase.
-            keptPhases[i] = partner < 0 ? phases[s] : continued;
+            // A new partial starts from its analysis phase, and one that no
+            // effect moved or changed keeps it, so that with the residual it
+            // gives back the analysed frame.
+            const auto unmoved = keepAnalysed & (keptAmplitudes[i] == analysedAmplitudes[s]) & (f == analysedFrequencies[s]);
+            keptPhases[i] = (partner < 0) | unmoved ? phases[s] : continued;
             synthesisPhases[s] = keptPhases[i];
         }
 
@@ -336,17 +346,43 @@ void SinusoidalSynthesis::renderOccupied (PhaseVocoder& store) noexcept
 
 void SinusoidalSynthesis::addResidual (PhaseVocoder& store) noexcept
 {
-    const auto bins = juce::jmin (static_cast<int> (store.getResidual().getNumSamples()), static_cast<int> (phaseScratch.size()));
+    const auto asAnalysed = store.isAsAnalysed();
+    auto residualRows = store.getResidual();
+    const auto bins = juce::jmin (static_cast<int> (residualRows.getNumSamples()), static_cast<int> (phaseScratch.size()));
     const auto channels = juce::jmin (numChannels, PhaseVocoder::numChannels);
 
     if (bins < 1 || channels < 1)
         return;
 
-    // One set of random phases for both channels.
+    // One set of random phases for both channels, drawn in every frame so that
+    // the sequence does not depend on which frames were as analysed.
     auto* const randomPhases = store.getScratch().getChannelPointer (0);
     kernels::fillRandomPhases (random, randomPhases, bins);
 
     const auto first = juce::jlimit (0, bins, setup->frameBin20);
+
+    if (asAnalysed)
+    {
+        // Nothing changed the frame: what the analysis left of each bin goes
+        // back as it was, phase and all, so that with the partials (which keep
+        // their analysis phases) the frame is the analysed one. Below 20 Hz
+        // the residual has no magnitude of its own; this puts back what the
+        // frame shows there under the lowest partials.
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            const auto index = static_cast<size_t> (channel);
+            auto* const residual = residualRows.getChannelPointer (index);
+
+            if (residualGain != 1.0f)
+                Vector::multiply (residual, residualGain, bins);
+
+            kernels::addComplex (store.getFrameSpectrum().getChannelPointer (index), store.getResidualReal().getChannelPointer (index),
+                                 store.getResidualImag().getChannelPointer (index), residualGain, bins);
+        }
+
+        return;
+    }
+
     kernels::sinCos (randomPhases + first, sineScratch.data() + first, cosineScratch.data() + first, bins - first);
 
     // Frames of random phases add up by power, not by amplitude as the
@@ -360,7 +396,7 @@ void SinusoidalSynthesis::addResidual (PhaseVocoder& store) noexcept
     for (int channel = 0; channel < channels; ++channel)
     {
         const auto index = static_cast<size_t> (channel);
-        auto* const residual = store.getResidual().getChannelPointer (index);
+        auto* const residual = residualRows.getChannelPointer (index);
 
         if (residualGain != 1.0f)
             Vector::multiply (residual, residualGain, bins);

@@ -22,7 +22,10 @@ namespace velqo::dsp::fd
 class SinusoidalSynthesis
 {
 public:
-    /** Seeds the residual's phases from the system. [message thread] */
+    /** The seed of the residual's random phases unless another is set. */
+    static constexpr juce::int64 defaultSeed = 0x5eed;
+
+    /** The residual's phases start from defaultSeed. [message thread] */
     explicit SinusoidalSynthesis (const SpectralProcessingSetup& setupToUse);
 
     SinusoidalSynthesis (const SinusoidalSynthesis&) = delete;
@@ -32,7 +35,8 @@ public:
         cleared. [message thread, audio stopped] */
     void prepare();
 
-    /** Forgets the previous frame: every partial starts again from its analysis phase. [audio thread] */
+    /** Forgets the previous frame: every partial starts again from its
+        analysis phase, the random phases from the seed. [audio thread] */
     void reset() noexcept;
 
     /** propagatePhases, renderPeaks and addResidual, in this order. [audio thread] */
@@ -45,8 +49,10 @@ public:
     /** Clears the synthesis frame's spectrum and draws the partials into it. [audio thread] */
     void renderPeaks (PhaseVocoder& store) noexcept;
 
-    /** Adds the residual magnitudes from frameBin20 up with random phases,
-        times the incoherent gain. [audio thread] */
+    /** A frame no effect changed (the store is as analysed) gets the residual
+        as the analysis left it, phase and all, below 20 Hz too; any other
+        the residual magnitudes from frameBin20 up with random phases, times
+        the incoherent gain. Both times the residual gain. [audio thread] */
     void addResidual (PhaseVocoder& store) noexcept;
 
     /** sqrt (frameOverlap): what frames of random phases need on top of the
@@ -55,9 +61,13 @@ public:
         to its square root), so that the residual keeps the power it had. */
     float getIncoherentGain() const noexcept;
 
-    /** Restarts the residual's random phases from `seed`, so a run can be
-        repeated exactly. [audio thread or before processing] */
-    void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
+    /** Restarts the residual's random phases from `newSeed`, now and after
+        every reset. [audio thread or before processing] */
+    void setRandomSeed (juce::int64 newSeed) noexcept
+    {
+        seed = newSeed;
+        random.setSeed (seed);
+    }
 
     void setPeakGain (float gain) noexcept { peakGain = gain; }
     void setResidualGain (float gain) noexcept { residualGain = gain; }
@@ -98,6 +108,7 @@ private:
     std::vector<float> sineScratch;
     std::vector<float> cosineScratch;
 
+    juce::int64 seed = defaultSeed;
     juce::Random random;
     int numChannels = 0;
     float peakGain = 1.0f;

@@ -13,6 +13,7 @@ namespace velqo::dsp::fd
 namespace
 {
 using Vector = juce::FloatVectorOperations;
+constexpr auto pi = juce::MathConstants<float>::pi;
 namespace functions = utilities::functions;
 
 /** Partials closer than this, in synthesis-frame bins, make one peak of the
@@ -157,6 +158,7 @@ void SpectralAnalysis::prepare (int newNumChannels)
     modelPhases.assign (slots, 0.0f);
     modelSines.assign (slots, 0.0f);
     modelCosines.assign (slots, 0.0f);
+    shortFrameSlots.assign (slots, 0);
 
     reset();
 }
@@ -547,6 +549,7 @@ void SpectralAnalysis::analyseFrame (PhaseVocoder& store) noexcept
         computeResidual (store, channel);
     }
 
+    store.asAnalysed = true;
     fftAnalysedSinceLastFrame = false;
 }
 
@@ -573,6 +576,30 @@ void SpectralAnalysis::computeResidual (PhaseVocoder& store, int channel) noexce
     occupied = juce::jmin (occupied, static_cast<int> (modelPhases.size()));
     int count = 0;
 
+    // Every partial of this analysis is written; the other slots keep older
+    // values, which the synthesis only compares while the frame is as analysed.
+    auto* const analysedAmplitudes = store.getAnalysedAmplitudes (channel);
+    auto* const analysedFrequencies = store.getAnalysedFrequencies (channel);
+
+    // In resolution mode the partials the long frame found take their phase
+    // from it: the short frame's bins below the split mix several of them.
+    // Both frames end on the same sample, so the long one's centre lies
+    // (fftSize - frameSize) / 2 samples earlier; a sinusoid's phase at a
+    // frame's centre is its bin's phase plus pi x bin.
+    const auto longPhases = setup->isResolutionMode && fftAnalysedSinceLastFrame && setup->fftSize > setup->frameSize;
+    const auto* const fftPhases = longPhases ? store.fftData.getPointer (channel, 1) : nullptr;
+    const auto longBins = juce::jmin (fftBins, setup->fftBin1k + 1);
+    const auto centreShift = 0.5f * static_cast<float> (setup->fftSize - setup->frameSize);
+    auto* const fromShortFrame = shortFrameSlots.data();
+
+    if (longPhases)
+    {
+        const auto* const slots = framePeakSlots.data() + channel * setup->maxFrameBins;
+
+        for (int i = 0; i < numFramePeakSlots[index]; ++i)
+            fromShortFrame[slots[i]] = 1;
+    }
+
     for (int i = 0; i < occupied; ++i)
     {
         const auto s = partialSlots[i];
@@ -583,14 +610,33 @@ void SpectralAnalysis::computeResidual (PhaseVocoder& store, int channel) noexce
             continue;
 
         const auto position = f * binsFloat;
-        const auto phase = phases[centreBin (position, bins)];
+        const auto centre = centreBin (position, bins);
+        auto phase = phases[centre];
+
+        if (longPhases && fromShortFrame[s] == 0)
+        {
+            const auto longBin = centreBin (f * setup->fftBinsFloat, longBins);
+            phase = kernels::wrapPhase (fftPhases[longBin] + pi * static_cast<float> (longBin - centre) + pi * f * centreShift);
+        }
+
         peakPhases[s] = phase;
+
+        analysedAmplitudes[s] = amplitudes[s];
+        analysedFrequencies[s] = f;
 
         // Gathered once, so drawing runs over contiguous values.
         const auto n = static_cast<size_t> (count++);
         modelAmplitudes[n] = amplitudes[s];
         modelPositions[n] = position;
         modelPhases[n] = phase;
+    }
+
+    if (longPhases)
+    {
+        const auto* const slots = framePeakSlots.data() + channel * setup->maxFrameBins;
+
+        for (int i = 0; i < numFramePeakSlots[index]; ++i)
+            fromShortFrame[slots[i]] = 0;
     }
 
     kernels::drawPartialsWithPhases (spectrum, bins, modelAmplitudes.data(), modelPositions.data(), modelPhases.data(),
@@ -604,5 +650,26 @@ void SpectralAnalysis::computeResidual (PhaseVocoder& store, int channel) noexce
     // partials the peak picking could not resolve) goes on.
     kernels::residualMagnitudes (residual.getChannelPointer (0), store.getMagnitudes().getChannelPointer (index),
                               modelMagnitudes.getChannelPointer (0), static_cast<int> (residual.getNumSamples()));
+
+    // The residual as a complex value too: where nothing moves a bin, the
+    // synthesis adds it as it is and the frame comes back whole.
+    const auto length = static_cast<int> (residual.getNumSamples());
+    const auto spectrumBins = juce::jmin (length, static_cast<int> (model.getNumSamples()) / 2);
+    auto* const real = store.getResidualReal().getChannelPointer (index);
+    auto* const imag = store.getResidualImag().getChannelPointer (index);
+    kernels::complexDifference (store.getFrameSpectrum().getChannelPointer (index), spectrum, real, imag, spectrumBins);
+
+    // Taking the frame's mean m out before the transform left -m in the DC
+    // element and +m in bin 1 (the constant under a Hann window), where the
+    // partials below them still sound. The DC element is doubled for the
+    // inverse, as the model's is.
+    const auto mean = store.getFrameMean (channel);
+
+    if (spectrumBins > 0)
+        real[0] = 2.0f * (store.getFrameSpectrum().getChannelPointer (index)[0] + mean) - spectrum[0];
+
+    if (spectrumBins > 1)
+        real[1] -= mean;
+
 }
 } // namespace velqo::dsp::fd

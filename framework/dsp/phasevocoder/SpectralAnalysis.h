@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace velqo::dsp::fd
@@ -155,5 +156,7 @@ private:
     std::vector<float> modelPhases;
     std::vector<float> modelSines;
     std::vector<float> modelCosines;
+    // Per peak slot: whether this frame's partial there came from the synthesis frame.
+    std::vector<std::uint8_t> shortFrameSlots;
 };
 } // namespace velqo::dsp::fd

@@ -847,6 +847,62 @@ void addPolar (float* spectrum, const float* magnitudes, const float* cosines, c
     }
 }
 
+void addComplex (float* spectrum, const float* real, const float* imag, float gain, int bins) noexcept
+{
+    if (bins < 1)
+        return;
+
+    spectrum[0] += gain * real[0];
+    spectrum[1] += gain * imag[0];
+    int k = 1;
+
+#if VELQO_KERNELS_SSE2
+    const auto g = _mm_set1_ps (gain);
+
+    for (; k + 4 <= bins; k += 4)
+    {
+        const auto re = _mm_mul_ps (g, _mm_loadu_ps (real + k));
+        const auto im = _mm_mul_ps (g, _mm_loadu_ps (imag + k));
+        auto* const target = spectrum + 2 * k;
+        _mm_storeu_ps (target, _mm_add_ps (_mm_loadu_ps (target), _mm_unpacklo_ps (re, im)));
+        _mm_storeu_ps (target + 4, _mm_add_ps (_mm_loadu_ps (target + 4), _mm_unpackhi_ps (re, im)));
+    }
+#endif
+
+    for (; k < bins; ++k)
+    {
+        spectrum[2 * k] += gain * real[k];
+        spectrum[2 * k + 1] += gain * imag[k];
+    }
+}
+
+void complexDifference (const float* a, const float* b, float* real, float* imag, int bins) noexcept
+{
+    if (bins < 1)
+        return;
+
+    real[0] = a[0] - b[0];
+    // Element 1 is the Nyquist element, which the model leaves alone.
+    imag[0] = a[1];
+    int k = 1;
+
+#if VELQO_KERNELS_SSE2
+    for (; k + 4 <= bins; k += 4)
+    {
+        const auto low = _mm_sub_ps (_mm_loadu_ps (a + 2 * k), _mm_loadu_ps (b + 2 * k));
+        const auto high = _mm_sub_ps (_mm_loadu_ps (a + 2 * k + 4), _mm_loadu_ps (b + 2 * k + 4));
+        _mm_storeu_ps (real + k, _mm_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (imag + k, _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+#endif
+
+    for (; k < bins; ++k)
+    {
+        real[k] = a[2 * k] - b[2 * k];
+        imag[k] = a[2 * k + 1] - b[2 * k + 1];
+    }
+}
+
 namespace
 {
 // juce::Random's generator: state' = (state x a + c) mod 2^48, value = bits 16 .. 47.

@@ -81,6 +81,15 @@ void drawPartialsWithPhases (float* spectrum, int numBins, const float* amplitud
 /** spectrum[2k] += magnitude[k] x cosine[k], spectrum[2k + 1] += magnitude[k] x sine[k], for k = first .. end - 1. */
 void addPolar (float* spectrum, const float* magnitudes, const float* cosines, const float* sines, int first, int end) noexcept;
 
+/** gain x (real, imag) added to a packed spectrum of `bins` bins (bin 0:
+    real onto the DC element, imag onto the Nyquist element). */
+void addComplex (float* spectrum, const float* real, const float* imag, float gain, int bins) noexcept;
+
+/** a - b of two packed spectra as real and imaginary parts of `bins` bins;
+    for bin 0 the DC elements' difference and a's Nyquist element (a model
+    draws none). */
+void complexDifference (const float* a, const float* b, float* real, float* imag, int bins) noexcept;
+
 /** x[i] = random.nextFloat() x 2 pi - pi for i = 0 .. count - 1, the same
     values and the same final state of `random` as calling nextFloat()
     count times, with four steps of the generator computed side by side. */

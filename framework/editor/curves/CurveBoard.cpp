@@ -431,6 +431,7 @@ void CurveBoard::refreshColours()
 
 void CurveBoard::lookAndFeelChanged()
 {
+    pulledStale = true;
     refreshColours();
 }
 
@@ -522,17 +523,44 @@ void CurveBoard::resized()
 
 void CurveBoard::paint (juce::Graphics&)
 {
-    // The board draws nothing itself: painting is when it polls the product.
+    // The board draws nothing itself; a paint without a frame (a snapshot) still shows the product's curves.
+    pollProduct();
+}
+
+void CurveBoard::frameElapsed()
+{
+    // An idle board draws nothing: a whole-board repaint every frame costs a
+    // software OpenGL renderer most of a core.
+    if (pollProduct())
+        repaint();
+}
+
+bool CurveBoard::pollProduct()
+{
+    auto changed = false;
     if (hasChanged != nullptr && hasChanged() && onChange != nullptr)
+    {
         onChange();
+        changed = true;
+    }
 
     auto* framework = dynamic_cast<LookAndFeel*> (&getLookAndFeel());
-
-    if (pullCurveA != nullptr)
+    const auto pull = [&] (const PullCallback& pullCurve, Curve& pulledCurve, juce::Point<float>& pulledPoint)
     {
-        pullCurveA (pulledCurveA, pulledPointA);
-        editor.setBackgroundCurveA (pulledCurveA);
+        Curve curve;
+        juce::Point<float> point;
+        pullCurve (curve, point);
+        if (! pulledStale && curve.size() == pulledCurve.size() && std::equal (curve.begin(), curve.end(), pulledCurve.begin()) && point == pulledPoint)
+            return false;
+        pulledCurve = curve;
+        pulledPoint = point;
+        return true;
+    };
 
+    if (pullCurveA != nullptr && pull (pullCurveA, pulledCurveA, pulledPointA))
+    {
+        changed = true;
+        editor.setBackgroundCurveA (pulledCurveA);
         if (framework != nullptr)
         {
             mixColour = framework->getGradientColour (pulledPointA.x, pulledPointA.y);
@@ -540,16 +568,17 @@ void CurveBoard::paint (juce::Graphics&)
         }
     }
 
-    if (pullCurveB != nullptr)
+    if (pullCurveB != nullptr && pull (pullCurveB, pulledCurveB, pulledPointB))
     {
-        pullCurveB (pulledCurveB, pulledPointB);
+        changed = true;
         editor.setBackgroundCurveB (pulledCurveB);
-
         if (framework != nullptr)
         {
             mixColour = framework->getGradientColour (pulledPointB.x, pulledPointB.y);
             editor.setBackgroundColourB (mixColour.withAlpha (getSkinColour ("secondary_curve_alpha").getAlpha()));
         }
     }
+    pulledStale = false;
+    return changed;
 }
 } // namespace velqo::gui::components

@@ -103,8 +103,8 @@ public:
 
     void resized() override;
     void paint (juce::Graphics& g) override;
-    /** Repaints: painting is when the board polls the product. */
-    void frameElapsed() override { repaint(); }
+    /** Polls the product and repaints only when what it shows changed. */
+    void frameElapsed() override;
     void lookAndFeelChanged() override;
 
 private:
@@ -118,6 +118,8 @@ private:
     std::optional<std::size_t> firstSolo() const;
     void handleSoloChange (std::size_t index);
     void updateBackgroundCurve();
+    /** Takes in the product's change notice and pulled curves; true when any differs. */
+    bool pollProduct();
     void refreshColours();
     Curve invertPreset (Curve curve) const;
     Curve randomisePreset (Curve curve);
@@ -137,6 +139,8 @@ private:
     std::array<juce::var, numCurves> lastRewrite;
     Curve pulledCurveA, pulledCurveB;
     juce::Point<float> pulledPointA, pulledPointB;
+    // A new look and feel recolours the pulled curves even when they stand still.
+    bool pulledStale = true;
     bool invertKeepsMaximum = true;
     std::pair<Parameter*, Parameter*> padParameters;
     XY pad;

@@ -57,6 +57,12 @@ namespace
         if (const auto found = state.decodedPictures.find (id); found != state.decodedPictures.end())
             return found->second;
 
+        if (state.pictureDecoder != nullptr)
+        {
+            if (auto ahead = state.pictureDecoder->take (id); ahead.has_value() && isUsablePicture (*ahead))
+                return state.decodedPictures.emplace (id, std::move (*ahead)).first->second;
+        }
+
         auto image = decodeOrBroken (id);
         state.decodedPictures.emplace (id, image);
         return image;
@@ -278,6 +284,31 @@ std::optional<std::unique_ptr<juce::Drawable>> getOptionalSkinDrawable (std::opt
     return getSkinDrawable (*key, colourKey);
 }
 
+void decodeLargeSkinPicturesAhead()
+{
+    auto& state = detail::getSkinState();
+    const SkinLock lock (state.mutex);
+
+    if (state.userCount < 1 || state.pictureDecoder != nullptr)
+        return;
+
+    // Only the large ones: the small ones decode in a fraction of a millisecond.
+    constexpr std::size_t largeBytes = 32 * 1024;
+    std::vector<detail::PictureDecoder::Picture> pictures;
+
+    for (const auto& [key, id] : detail::getCurrentSkin (state).images)
+    {
+        const auto bytes = getSkinResource (id);
+        if (bytes.size < largeBytes || state.decodedPictures.count (id) > 0
+            || std::any_of (pictures.begin(), pictures.end(), [id = id] (const auto& entry) { return entry.first == id; }))
+            continue;
+        pictures.emplace_back (id, bytes);
+    }
+
+    std::sort (pictures.begin(), pictures.end(), [] (const auto& a, const auto& b) { return a.second.size > b.second.size; });
+    state.pictureDecoder = std::make_unique<detail::PictureDecoder> (std::move (pictures), 2);
+}
+
 void prefetchSkinImages (std::initializer_list<std::string_view> keys)
 {
     auto& state = detail::getSkinState();
@@ -293,6 +324,14 @@ void prefetchSkinImages (std::initializer_list<std::string_view> keys)
         if (! id.has_value() || state.decodedPictures.count (*id) > 0
             || std::any_of (pending.begin(), pending.end(), [&id] (const auto& entry) { return entry.first == *id; }))
             continue;
+
+        // Decoded, or being decoded, ahead: taken from there.
+        if (state.pictureDecoder != nullptr)
+            if (auto ahead = state.pictureDecoder->take (*id); ahead.has_value() && isUsablePicture (*ahead))
+            {
+                state.decodedPictures.emplace (*id, std::move (*ahead));
+                continue;
+            }
 
         pending.emplace_back (*id, getSkinResource (*id));
     }

@@ -54,6 +54,11 @@ juce::Result loadSkins();
     skin's name and the GUI scale are kept. */
 void releaseSkins();
 
+/** Starts decoding the current skin's large pictures on worker threads, so
+    that the first editor of a process finds them decoded; the last release
+    stops them. Does nothing without users or when already started. */
+void decodeLargeSkinPicturesAhead();
+
 /** How many users the skins have. */
 int getSkinUserCount();
 

@@ -76,6 +76,7 @@ juce::Result loadSkins()
         state.currentSkinName = state.defaultSkinName.empty() ? "Default" : state.defaultSkinName;
 
     // Nothing a getter cached while no skins were loaded may outlive the load.
+    state.pictureDecoder.reset();
     state.imageCache.clear();
     state.imageCache[state.defaultSkinName] = {};
     state.drawableCache.clear();
@@ -94,6 +95,7 @@ void releaseSkins()
 
     // An unbalanced release must not leave the next load counting from below 0.
     state.userCount = 0;
+    state.pictureDecoder.reset();
     state.resourceOverrides.clear();
     state.imageCache.clear();
     state.drawableCache.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/skins/PictureDecoder.h"
 #include "gui/skins/Skin.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,6 +37,9 @@ struct SkinState
         which callers get copies; null where the bytes gave none. Parsing an
         SVG or decoding a PNG on every call was most of an editor's opening. */
     std::unordered_map<std::string, std::unordered_map<std::string, std::unique_ptr<juce::Drawable>>> drawableCache;
+    /** The large pictures being decoded ahead of the first editor; it reads
+        bytes of the overrides above, so it goes before they do. */
+    std::unique_ptr<PictureDecoder> pictureDecoder;
 };
 
 SkinState& getSkinState();

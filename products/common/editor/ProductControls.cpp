@@ -52,6 +52,13 @@ void placeLevelKnob (Slider& knob, std::string_view boundsKey, std::string_view 
     knob.setLayout (skinRectangle (boundsKey), skinRectangle (textKey), skinRectangle (knobKey), skinRectangle (labelKey));
 }
 
+void placeBackground (gui::components::Image& background, const juce::Component& content)
+{
+    background.setBounds (content.getLocalBounds());
+    background.sourceArea = gui::getSkinBounds ("plugin_background");
+    background.lookAndFeelChanged();
+}
+
 namespace
 {
     ToggleButton::Style makeStyle (std::string_view onImage, std::string_view offImage, const SwitchColours& colours)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/parameters/AudioParameterValueTree.h"
+#include "gui/components/Image.h"
 #include "gui/components/Slider.h"
 #include "gui/components/ToggleButton.h"
 
@@ -39,6 +40,10 @@ std::unique_ptr<gui::components::Slider> makeLevelKnob (utilities::AudioParamete
     three keys relative to it. */
 void placeLevelKnob (gui::components::Slider& knob, std::string_view boundsKey, std::string_view textKey = "level_textentry",
                      std::string_view knobKey = "level_slider", std::string_view labelKey = "level_label");
+
+/** The content's background over the whole content, showing the part of
+    its picture that "plugin_background" gives, reloaded for the current skin. */
+void placeBackground (gui::components::Image& background, const juce::Component& content);
 
 /** The skin colours of a switch: background and icon tint, on and off. */
 struct SwitchColours

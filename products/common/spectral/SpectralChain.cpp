@@ -59,6 +59,11 @@ void SpectralChain::analyseNextFrame() noexcept
 
     input.readFrame (store.getFrame());
     stft.forward (store.getFrame(), store.getFrameSpectrum(), setup.frameSize);
+
+    // The residual puts back into bins 0 and 1 what taking out the mean removed.
+    for (int channel = 0; channel < dsp::fd::PhaseVocoder::numChannels; ++channel)
+        store.setFrameMean (channel, stft.getLastMean (channel));
+
     analysis.analyseFrame (store);
 
     if (numInputChannels == 1)

@@ -91,9 +91,9 @@ Editor::Editor (bool isCollapsible, juce::ValueTree& curveBoardState, juce::Valu
     add (*inputLevel);
 
     stepMode->onToggle = [this] (bool) { applyCurveStepMode(); };
-    add (*stepMode);
-
     modifiers.addTo (*this);
+    // Over the invert knob's empty corner, which its rectangle reaches into.
+    add (*stepMode);
     add (detailIcon);
     add (formantIcon);
 
@@ -207,9 +207,7 @@ void Editor::postTwoInputWarning()
 
 void Editor::resized()
 {
-    background.setBounds (getLocalBounds());
-    background.sourceArea = gui::getSkinBounds ("plugin_background");
-    background.lookAndFeelChanged();
+    products::placeBackground (background, *this);
 
     curveBoard->setBounds (skinRectangle ("curve_board"));
     swap.setBounds (skinRectangle ("swap"));

@@ -240,9 +240,7 @@ void Editor::onKillChanged (bool state)
 //==============================================================================
 void Editor::resized()
 {
-    background.setBounds (getLocalBounds());
-    background.sourceArea = gui::getSkinBounds ("plugin_background");
-    background.lookAndFeelChanged();
+    products::placeBackground (background, *this);
 
     if (auto* editor = gui::utilities::findAudioProcessorEditor (*this))
         maxDelayDialog->setBounds (0, 0, editor->getWidth(), editor->getHeight());

@@ -214,9 +214,7 @@ void Editor::resized()
 {
     using products::skinRectangle;
 
-    background.setBounds (getLocalBounds());
-    background.sourceArea = gui::getSkinBounds ("plugin_background");
-    background.lookAndFeelChanged();
+    products::placeBackground (background, *this);
 
     curveBoard->setBounds (skinRectangle ("curve_board"));
     algorithm->setBounds (skinRectangle ("algorithm_choice"));

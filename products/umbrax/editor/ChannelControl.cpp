@@ -185,15 +185,7 @@ void ChannelControl::updateEditMode()
 
 void ChannelControl::resized()
 {
-    const auto blockWidth = getSkinBounds (keys[0]).getWidth();
-    const auto s = blockWidth > 0 ? static_cast<float> (getWidth()) / static_cast<float> (blockWidth) : 1.0f;
-
-    primaryBackground.setBounds (getLocalBounds());
-    secondaryBackground.setBounds (getLocalBounds());
-    label.setBounds (scaleChannelControlBounds (keys[1], s));
-    editButton.setBounds (scaleChannelControlBounds (keys[2], s));
-    mute.setBounds (scaleChannelControlBounds (keys[3], s));
-    solo.setBounds (scaleChannelControlBounds (keys[4], s));
+    const auto s = placeCommonParts (*this, std::span<const std::string, 5> (keys.data(), 5));
     deviceToAll.setBounds (scaleChannelControlBounds (keys[5], s));
     channelToAll.setBounds (scaleChannelControlBounds (keys[6], s));
     teach.button.setBounds (scaleChannelControlBounds (keys[7], s));

@@ -1,5 +1,7 @@
 #include "CommonChannelControl.h"
 
+#include "ChannelControl.h"
+
 #include "core/state/Identifiers.h"
 #include "gui/skins/SkinAccess.h"
 #include "gui/utilities/ComponentProperties.h"
@@ -40,8 +42,11 @@ CommonChannelControl::CommonChannelControl (std::string_view primaryBackgroundKe
                                             velqo::utilities::NormalisedAudioParameter& muteParameter,
                                             velqo::utilities::NormalisedAudioParameter& soloParameter,
                                             velqo::utilities::MidiOutputManager& engineToUse, juce::UndoManager& undoManagerToUse)
-    : primaryBackground (primaryBackgroundKey),
-      secondaryBackground (secondaryBackgroundKey),
+    // Stretched over the whole block: a wide block (486 pixels for a 480
+    // picture) places its parts by its own width, so a centred picture would
+    // leave them standing over its left edge.
+    : primaryBackground (primaryBackgroundKey, std::nullopt, juce::RectanglePlacement::stretchToFit),
+      secondaryBackground (secondaryBackgroundKey, std::nullopt, juce::RectanglePlacement::stretchToFit),
       label ("Default Text"),
       editButton ({}, "edit"),
       mute (muteParameter, makeChannelButtonStyle ("mute_button"), true, false, &undoManagerToUse),
@@ -322,5 +327,18 @@ void CommonChannelControl::initMidiChannelCombo (juce::ComboBox& combo, velqo::u
 std::function<juce::String (double)> CommonChannelControl::makeCCTextFromValueFn (velqo::utilities::NormalisedAudioParameter& parameter)
 {
     return [&parameter] (double value) { return "CC " + parameter.getValueRangeRef().getText (static_cast<float> (value), 0); };
+}
+float CommonChannelControl::placeCommonParts (const juce::Component& block, std::span<const std::string, 5> keys)
+{
+    const auto blockWidth = getSkinBounds (keys[0]).getWidth();
+    const auto s = blockWidth > 0 ? static_cast<float> (block.getWidth()) / static_cast<float> (blockWidth) : 1.0f;
+
+    primaryBackground.setBounds (block.getLocalBounds());
+    secondaryBackground.setBounds (block.getLocalBounds());
+    label.setBounds (scaleChannelControlBounds (keys[1], s));
+    editButton.setBounds (scaleChannelControlBounds (keys[2], s));
+    mute.setBounds (scaleChannelControlBounds (keys[3], s));
+    solo.setBounds (scaleChannelControlBounds (keys[4], s));
+    return s;
 }
 } // namespace velqo::gui::components

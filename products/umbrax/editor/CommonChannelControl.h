@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <map>
+#include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -110,6 +112,12 @@ protected:
 
     void initCommonHandlers();
     void onEditButtonClicked();
+
+    /** Places what every block has (both backgrounds, the label, the edit,
+        mute and solo buttons) by its first five keys: the block's own, then
+        those of the label, edit, mute and solo; returns the block's scale,
+        by which its other parts are placed. */
+    float placeCommonParts (const juce::Component& block, std::span<const std::string, 5> keys);
 
     bool editMode = false;
     bool primaryBackgroundDrawnByParent = false;

@@ -224,15 +224,7 @@ void DualChannelControl::updateEditMode()
 
 void DualChannelControl::resized()
 {
-    const auto blockWidth = getSkinBounds (keys[0]).getWidth();
-    const auto s = blockWidth > 0 ? static_cast<float> (getWidth()) / static_cast<float> (blockWidth) : 1.0f;
-
-    primaryBackground.setBounds (getLocalBounds());
-    secondaryBackground.setBounds (getLocalBounds());
-    label.setBounds (scaleChannelControlBounds (keys[1], s));
-    editButton.setBounds (scaleChannelControlBounds (keys[2], s));
-    mute.setBounds (scaleChannelControlBounds (keys[3], s));
-    solo.setBounds (scaleChannelControlBounds (keys[4], s));
+    const auto s = placeCommonParts (*this, std::span<const std::string, 5> (keys.data(), 5));
     pad.setBounds (scaleChannelControlBounds (keys[11], s));
 
     for (size_t a = 0; a < 2; ++a)

@@ -2,6 +2,8 @@
 
 #include "PluginProcessor.h"
 
+#include "common/editor/ProductControls.h"
+
 #include "core/state/Identifiers.h"
 #include "core/state/StateTree.h"
 #include "editor/VELQOAudioProcessorEditor.h"
@@ -352,9 +354,7 @@ void Editor::resized()
     const auto boardKey = collapsible && ! modulationBoard->isShown() ? "modulation_board_closed" : "modulation_board_open";
     modulationBoard->setBounds (gui::scaleBounds (gui::getSkinBounds (boardKey), s));
 
-    background.setBounds (getLocalBounds());
-    background.sourceArea = gui::getSkinBounds ("plugin_background");
-    background.lookAndFeelChanged();
+    products::placeBackground (background, *this);
     backdropDirty = true;
 }
 

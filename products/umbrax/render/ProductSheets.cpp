@@ -21,6 +21,9 @@ namespace
     /** One block of each size in edit mode: a knob, a vertical and a horizontal slider, a pad. */
     void editOneOfEachSize (gui::VELQOAudioProcessorEditor& e)
     {
+        // The welcome, which would cover the blocks, answered.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        e.getChoiceDialog().setVisible (false);
         if (auto* content = findContent (e))
         {
             for (auto id : { 1, 0, 18 })
@@ -38,7 +41,8 @@ Sheets makeProductSheets (std::shared_ptr<juce::AudioProcessor> processor)
         if (auto* content = findContent (e))
         {
             auto& combo = content->getChannelControl (1).getDeviceCombo();
-            drawMenu (g, e.getLookAndFeel(), *combo.getRootMenu(), e.getLocalPoint (&combo, combo.getLocalBounds().getBottomLeft()));
+            drawMenu (g, e.getLookAndFeel(), *combo.getRootMenu(), e.getLocalPoint (&combo, combo.getLocalBounds().getBottomLeft()),
+                      combo.getWidth());
         }
     }));
     return sheets;

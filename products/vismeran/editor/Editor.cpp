@@ -308,9 +308,7 @@ void Editor::resized()
 {
     using products::skinRectangle;
 
-    background.setBounds (getLocalBounds());
-    background.sourceArea = gui::getSkinBounds ("plugin_background");
-    background.lookAndFeelChanged();
+    products::placeBackground (background, *this);
 
     curveBoard->setBounds (skinRectangle ("curve_board"));
     lushMode->setBounds (skinRectangle ("lush_mode"));

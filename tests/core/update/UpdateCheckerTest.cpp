@@ -6,6 +6,7 @@
 
 #include "core/processor/TestProduct.h"
 #include "core/update/LocalHttpServer.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -26,25 +27,9 @@ constexpr const char* problemPrefix = "A problem occurred when trying to connect
 
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
-/** Runs the message loop until `done` answers true; false on time-out. */
-bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMilliseconds)
-{
-    const auto end = nowMs() + timeoutMilliseconds;
-
-    while (! done())
-    {
-        if (nowMs() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
-
 void runMessageLoopFor (int milliseconds)
 {
-    runMessageLoopUntil ([] { return false; }, milliseconds);
+    velqo::test::waitFor ([] { return false; }, milliseconds);
 }
 
 LocalHttpServer::Response answer (std::string body, int statusCode = 200, juce::String reason = "OK")
@@ -135,12 +120,12 @@ protected:
     {
         const auto before = reported.size();
         checker->scheduleCheckForUpdate();
-        return runMessageLoopUntil ([&] { return reported.size() > before; }, timeoutMilliseconds);
+        return velqo::test::waitFor ([&] { return reported.size() > before; }, timeoutMilliseconds);
     }
 
     bool waitForRequestEnd (int timeoutMilliseconds = 8000)
     {
-        return runMessageLoopUntil ([&] { return ! checker->isCheckRunning(); }, timeoutMilliseconds);
+        return velqo::test::waitFor ([&] { return ! checker->isCheckRunning(); }, timeoutMilliseconds);
     }
 
     juce::File settingsFile() const { return folder.getChildFile (StateManager::settingsFileName); }
@@ -337,7 +322,7 @@ TEST_F (UpdateCheck, ServerThatNeverAnswersEndsAtTheDeadlineWithoutBlockingTheMe
     EXPECT_LT (nowMs() - start, 200.0) << "the request must not run on the message thread";
     EXPECT_TRUE (checker->isCheckRunning());
 
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! reported.empty(); }, 5000));
+    ASSERT_TRUE (velqo::test::waitFor ([&] { return ! reported.empty(); }, 5000));
     const auto elapsed = nowMs() - start;
     counter.stopTimer();
 
@@ -420,7 +405,7 @@ TEST_F (UpdateCheck, ChecksPostedTogetherMakeOneRequest)
 
     checker->scheduleCheckForUpdate();
     checker->scheduleCheckForUpdate();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! reported.empty(); }, 8000));
+    ASSERT_TRUE (velqo::test::waitFor ([&] { return ! reported.empty(); }, 8000));
     runMessageLoopFor (200);
 
     EXPECT_EQ (server.getNumRequests(), 1);
@@ -480,7 +465,7 @@ TEST_F (UpdateCheck, CheckerGoneWhileItsRequestRunsEndsPromptlyAndReportsNothing
     makeChecker();
 
     checker->checkForUpdate();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return server.getNumRequests() == 1; }, 3000));
+    ASSERT_TRUE (velqo::test::waitFor ([&] { return server.getNumRequests() == 1; }, 3000));
 
     const auto start = nowMs();
     checker.reset();
@@ -503,7 +488,7 @@ TEST_F (UpdateCheck, StoredStatusThatIsNoStatusIsReplacedByTheNextCheck)
     makeChecker();
 
     checker->scheduleCheckForUpdate();
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! reported.empty(); }, 3000));
+    ASSERT_TRUE (velqo::test::waitFor ([&] { return ! reported.empty(); }, 3000));
 
     EXPECT_EQ (server.getNumRequests(), 1);
     EXPECT_EQ (checker->getStatus(), UpdateStatus::UpdateAvailable);

@@ -7,7 +7,7 @@
 #include <thread>
 
 using velqo::test::CameraFixture;
-using velqo::test::waitUntil;
+using velqo::test::waitFor;
 using velqo::utilities::CameraBackend;
 using velqo::utilities::LinuxCameraBackend;
 using velqo::utilities::SystemCamera;
@@ -86,7 +86,7 @@ TEST_F (TestCameraBackendTest, OpensItsNamedCamerasLaterOnTheMessageThread)
     auto result = open (1);
     EXPECT_FALSE (result->answered) << "the open is the worker's job";
 
-    ASSERT_TRUE (waitUntil ([result] { return result->answered; }));
+    ASSERT_TRUE (waitFor ([result] { return result->answered; }));
     ASSERT_NE (result->camera, nullptr);
     EXPECT_EQ (result->camera->getName(), "Test Camera B");
     EXPECT_TRUE (result->error.isEmpty());
@@ -100,7 +100,7 @@ TEST_F (TestCameraBackendTest, OpensItsNamedCamerasLaterOnTheMessageThread)
 TEST_F (TestCameraBackendTest, DeliversStillPicturesFromItsWorkerThread)
 {
     auto result = open (0);
-    ASSERT_TRUE (waitUntil ([result] { return result->answered; }));
+    ASSERT_TRUE (waitFor ([result] { return result->answered; }));
     ASSERT_NE (result->camera, nullptr);
 
     auto deliveredOn = std::make_shared<std::optional<std::thread::id>>();
@@ -125,7 +125,7 @@ TEST_F (TestCameraBackendTest, FailsTheOpensItIsToldToAndThoseOutsideItsList)
              { 2, "Camera in use." }, { 3, "No camera at position 3." }, { -1, "No camera at position -1." } })
     {
         auto result = open (index);
-        ASSERT_TRUE (waitUntil ([result] { return result->answered; })) << index;
+        ASSERT_TRUE (waitFor ([result] { return result->answered; })) << index;
         EXPECT_EQ (result->camera, nullptr) << index;
         EXPECT_EQ (result->error, error) << index;
     }
@@ -144,12 +144,12 @@ TEST_F (TestCameraBackendTest, HoldsItsJobsWhilePausedAndAnswersThemEvenWhenDest
     EXPECT_FALSE (result->answered) << "held while paused";
 
     own.reset();
-    ASSERT_TRUE (waitUntil ([result] { return result->answered; }));
+    ASSERT_TRUE (waitFor ([result] { return result->answered; }));
     ASSERT_NE (result->camera, nullptr) << "an open held when its backend went is still answered";
 
     // The camera keeps the worker: it still takes pictures.
     auto delivered = std::make_shared<std::atomic<bool>> (false);
     result->camera->takeStillPicture ([delivered] (const juce::Image&) { delivered->store (true); });
-    EXPECT_TRUE (waitUntil ([delivered] { return delivered->load(); }));
+    EXPECT_TRUE (waitFor ([delivered] { return delivered->load(); }));
     result->camera.reset();
 }

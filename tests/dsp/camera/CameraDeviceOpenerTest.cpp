@@ -6,7 +6,7 @@
 #include <set>
 
 using velqo::test::CameraFixture;
-using velqo::test::waitUntil;
+using velqo::test::waitFor;
 using velqo::utilities::CameraDevice;
 using velqo::utilities::CameraDeviceOpener;
 using velqo::utilities::CameraDeviceRequest;
@@ -132,7 +132,7 @@ TEST (CameraDeviceOpenerOnLinux, AnswersNoDeviceAndTheLayersText)
     getCameraDeviceAsync (0, [&answer] (std::shared_ptr<CameraDevice> device, const juce::String& error) { answer.emplace (device, error); });
     EXPECT_FALSE (answer.has_value());
 
-    ASSERT_TRUE (waitUntil ([&answer] { return answer.has_value(); }));
+    ASSERT_TRUE (waitFor ([&answer] { return answer.has_value(); }));
     EXPECT_EQ (answer->first, nullptr);
     EXPECT_EQ (answer->second, ": DAW could not open camera. ");
     EXPECT_FALSE (opener().isOpening());
@@ -216,7 +216,7 @@ TEST_F (CameraDeviceRequestTest, OnlyTheAnswerToTheLatestRequestOfALiveRequester
             answers.clear();
             otherUser.reset();
             request.reset();
-            ASSERT_TRUE (waitUntil ([this] { return backend->getNumOpenCameras() == 0; })) << trace;
+            ASSERT_TRUE (waitFor ([this] { return backend->getNumOpenCameras() == 0; })) << trace;
         }
     }
 }

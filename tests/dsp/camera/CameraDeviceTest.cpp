@@ -7,7 +7,7 @@ using velqo::test::CameraFixture;
 using velqo::test::PictureFeed;
 using velqo::test::takeOverPictures;
 using velqo::test::takePicture;
-using velqo::test::waitUntil;
+using velqo::test::waitFor;
 using velqo::test::whitePicture;
 using velqo::utilities::CameraDevice;
 using velqo::utilities::TestCameraBackend;

@@ -3,6 +3,7 @@
 #include "dsp/camera/CameraBackend.h"
 #include "dsp/camera/CameraDeviceOpener.h"
 #include "dsp/camera/TestCameraBackend.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +16,6 @@
 
 namespace velqo::test
 {
-/** Runs the message loop until the condition holds; false when it did not
-    within the timeout (generous: the worker thread may be slow on a loaded
-    machine, and nothing here waits longer than it must). */
-inline bool waitUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-
-    return true;
-}
-
 /** Delivers the messages posted so far and those they post in turn, up to
     `hops` deep (a tree change reaches an attachment's owner in two): the
     queue is first in, first out, so a chain of markers passes them all. */
@@ -46,7 +29,7 @@ inline bool flushMessages (int hops = 4)
                 juce::MessageManager::callAsync (*next);
     };
     juce::MessageManager::callAsync (*step);
-    return waitUntil ([remaining] { return *remaining <= 0; });
+    return waitFor ([remaining] { return *remaining <= 0; });
 }
 
 inline juce::Image blackPicture() { return utilities::TestCameraBackend::makeSolidPicture (juce::Colours::black); }
@@ -85,7 +68,7 @@ private:
 inline bool takeOverPictures (utilities::CameraDevice& device)
 {
     device.stopTimer();
-    return waitUntil ([&device] { return ! device.isPicturePending(); });
+    return waitFor ([&device] { return ! device.isPicturePending(); });
 }
 
 /** Asks a device for one picture and waits until it has been analysed. */
@@ -109,9 +92,9 @@ protected:
     void TearDown() override
     {
         backend->resume();
-        EXPECT_TRUE (waitUntil ([] { return ! utilities::CameraDeviceOpener::getInstance().isOpening(); })) << "an open was never answered";
+        EXPECT_TRUE (waitFor ([] { return ! utilities::CameraDeviceOpener::getInstance().isOpening(); })) << "an open was never answered";
         answers.clear();
-        EXPECT_TRUE (waitUntil ([this] { return backend->getNumOpenCameras() == 0; })) << "a camera stayed open";
+        EXPECT_TRUE (waitFor ([this] { return backend->getNumOpenCameras() == 0; })) << "a camera stayed open";
         EXPECT_EQ (backend->getNumClosedOffMessageThread(), 0);
     }
 
@@ -132,14 +115,14 @@ protected:
 
     bool waitForAnswers (size_t count)
     {
-        return waitUntil ([this, count] { return answers.size() >= count; });
+        return waitFor ([this, count] { return answers.size() >= count; });
     }
 
     /** Waits until the opener is idle and the answers it posted have been
         delivered: an answer that has not come by then will not come. */
     static void flushAnswers()
     {
-        ASSERT_TRUE (waitUntil ([] { return ! utilities::CameraDeviceOpener::getInstance().isOpening(); }));
+        ASSERT_TRUE (waitFor ([] { return ! utilities::CameraDeviceOpener::getInstance().isOpening(); }));
         ASSERT_TRUE (flushMessages());
     }
 

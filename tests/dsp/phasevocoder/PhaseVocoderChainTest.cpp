@@ -207,6 +207,23 @@ INSTANTIATE_TEST_SUITE_P (
                        ChainCase { 48000.0, 0, 4096, 16, 256, 2 }));
 
 //==============================================================================
+/** `check` for a prepared chain at every rate and resolution. */
+template <typename Check>
+void forEachRateAndResolution (Check&& check)
+{
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const auto resolution : { 0, 1, 2 })
+        {
+            SCOPED_TRACE (std::to_string (rate) + " Hz, resolution " + std::to_string (resolution));
+
+            PhaseVocoderTestChain chain;
+            chain.prepare (rate, 512, 2, resolution);
+            check (chain, rate);
+        }
+    }
+}
+
 TEST (PhaseVocoderChainGain, PartialsOfBothFramesKeepUnityGain)
 {
     // Below 1 kHz the partials come from the analysis frame; their level is kept
@@ -216,26 +233,17 @@ TEST (PhaseVocoderChainGain, PartialsOfBothFramesKeepUnityGain)
         { { 700.0, 0.25f, 0.4 }, { 5123.0, 0.2f, 2.0 } },
     };
 
-    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
-    {
-        for (const auto resolution : { 0, 1, 2 })
-        {
-            SCOPED_TRACE (std::to_string (rate) + " Hz, resolution " + std::to_string (resolution));
+    forEachRateAndResolution ([&] (PhaseVocoderTestChain& chain, double rate) {
+        const auto latency = chain.getLatency();
+        const auto from = 2 * latency + 4096;
+        const auto to = from + static_cast<int> (rate / 2.0);
+        const auto input = velqo::test::makeTones (rate, to, tones);
+        auto signal = input;
+        run (chain, signal, 512);
 
-            PhaseVocoderTestChain chain;
-            chain.prepare (rate, 512, 2, resolution);
-
-            const auto latency = chain.getLatency();
-            const auto from = 2 * latency + 4096;
-            const auto to = from + static_cast<int> (rate / 2.0);
-            const auto input = velqo::test::makeTones (rate, to, tones);
-            auto signal = input;
-            run (chain, signal, 512);
-
-            for (size_t channel = 0; channel < 2; ++channel)
-                EXPECT_NEAR (gainInDecibels (input[channel], signal[channel], from, to, latency), 0.0, 0.1) << "channel " << channel;
-        }
-    }
+        for (size_t channel = 0; channel < 2; ++channel)
+            EXPECT_NEAR (gainInDecibels (input[channel], signal[channel], from, to, latency), 0.0, 0.1) << "channel " << channel;
+    });
 }
 
 TEST (PhaseVocoderChainSetupChange, ChangeWhileRunningSettlesAtTheNewLatencyWithoutAllocating)
@@ -273,13 +281,86 @@ TEST (PhaseVocoderChainSetupChange, ChangeWhileRunningSettlesAtTheNewLatencyWith
 }
 
 //==============================================================================
+TEST (PhaseVocoderChainGain, AnUnchangedDescriptionGivesTheInputBack)
+{
+    // Partials and residual together are the analysed frame when nothing
+    // changed them: close harmonics the short frame cannot resolve, low ones
+    // from the long frame, noise, whatever the resolution or rate.
+    forEachRateAndResolution ([] (PhaseVocoderTestChain& chain, double rate) {
+        const auto latency = chain.getLatency();
+        const auto from = 2 * latency + 4096;
+        const auto to = from + static_cast<int> (rate / 4.0);
+        std::vector<Tone> harmonics;
+        for (int h = 1; h <= 10; ++h)
+            harmonics.push_back ({ 110.0 * h, 0.05f, 0.3 * h });
+        auto input = velqo::test::makeTones (rate, to, { harmonics, { { 220.0, 0.3f, 0.0 } } });
+        const auto noise = velqo::test::makeNoise (2, to, 4u, 0.1f);
+        for (size_t channel = 0; channel < 2; ++channel)
+            for (size_t n = 0; n < input[channel].size(); ++n)
+                input[channel][n] += noise[channel][n];
+
+        auto signal = input;
+        run (chain, signal, 512);
+
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            double error = 0.0, power = 0.0;
+            for (auto n = from; n < to; ++n)
+            {
+                const auto x = static_cast<double> (input[channel][static_cast<size_t> (n - latency)]);
+                const auto y = static_cast<double> (signal[channel][static_cast<size_t> (n)]);
+                error += (y - x) * (y - x);
+                power += x * x;
+            }
+
+            EXPECT_LT (10.0 * std::log10 (error / power), -100.0) << "channel " << channel;
+        }
+    });
+}
+
+/** What an effect does to the residual: it is no longer the analysed one, so it takes random phases. */
+void changeResidual (velqo::dsp::fd::PhaseVocoder& store)
+{
+    auto residual = store.getResidual();
+    residual.multiplyBy (0.5f);
+}
+
+TEST (PhaseVocoderChainRandomness, AResidualTakenForWritingGoesOnWithRandomPhasesAtItsLevel)
+{
+    // Whatever an effect does to the residual (here: nothing but taking it),
+    // the frame is no longer as analysed: partials continue their phases and
+    // the residual takes random ones, keeping its power.
+    const auto input = velqo::test::makeNoise (2, 48000, 12u, 0.3f);
+
+    for (const auto resolution : { 0, 1, 2 })
+    {
+        SCOPED_TRACE ("resolution " + std::to_string (resolution));
+
+        PhaseVocoderTestChain chain;
+        chain.afterAnalysis = [] (velqo::dsp::fd::PhaseVocoder& store) { store.getResidual(); };
+        chain.prepare (48000.0, 512, 2, resolution);
+        auto signal = input;
+        run (chain, signal, 512);
+
+        const auto latency = chain.getLatency();
+        const auto from = 2 * latency + 4096;
+        for (size_t channel = 0; channel < 2; ++channel)
+        {
+            EXPECT_NEAR (gainInDecibels (input[channel], signal[channel], from, 48000, latency), 0.0, 1.5) << "channel " << channel;
+            EXPECT_GT (largestDeviation (input[channel], signal[channel], from, 48000, latency), 0.1f) << "channel " << channel;
+        }
+    }
+}
+
 TEST (PhaseVocoderChainRandomness, AFixedSeedRepeatsTheResidualExactly)
 {
-    // Noise is mostly residual, so its output depends on the random phases.
+    // Noise is mostly residual, so with a changed residual its output depends
+    // on the random phases.
     const auto input = velqo::test::makeNoise (2, 48000, 21u);
 
     auto runWithSeed = [&] (juce::int64 seed) {
         PhaseVocoderTestChain chain (seed);
+        chain.afterAnalysis = changeResidual;
         chain.prepare (48000.0, 512, 2, 1);
         auto signal = input;
         run (chain, signal, 512);
@@ -299,21 +380,28 @@ TEST (PhaseVocoderChainRandomness, AFixedSeedRepeatsTheResidualExactly)
     EXPECT_GT (difference, 1.0e-2f);
 }
 
-TEST (PhaseVocoderChainRandomness, ReseedingAfterAResetRepeatsARun)
+TEST (PhaseVocoderChainRandomness, EveryResetRepeatsARun)
 {
-    PhaseVocoderTestChain chain (3);
-    chain.prepare (48000.0, 512, 2, 0);
+    // A render or bounce after a reset sounds as the one before: the random
+    // phases restart from the seed, whether set or the default.
+    for (const auto seeded : { false, true })
+    {
+        SCOPED_TRACE (seeded ? "seed 3" : "default seed");
 
-    const auto input = velqo::test::makeNoise (2, 24000, 5u);
-    auto first = input;
-    run (chain, first, 512);
+        PhaseVocoderTestChain chain (seeded ? 3 : velqo::dsp::fd::SinusoidalSynthesis::defaultSeed);
+        chain.afterAnalysis = changeResidual;
+        chain.prepare (48000.0, 512, 2, 0);
 
-    chain.prepare (48000.0, 512, 2, 0);
-    chain.synthesis.setRandomSeed (3);
-    auto second = input;
-    run (chain, second, 512);
+        const auto input = velqo::test::makeNoise (2, 24000, 5u);
+        auto first = input;
+        run (chain, first, 512);
 
-    EXPECT_EQ (first, second);
+        chain.prepare (48000.0, 512, 2, 0);
+        auto second = input;
+        run (chain, second, 512);
+
+        EXPECT_EQ (first, second);
+    }
 }
 } // namespace
 

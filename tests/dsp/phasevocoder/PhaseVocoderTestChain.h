@@ -16,7 +16,7 @@ namespace velqo::test
 {
 /** The whole analysis and resynthesis chain in a product's order, with the
     description left unchanged: manager, input FIFO, forward transforms of both
-    frames, analysis, (mono: channel 0 copied to 1), sinusoidal synthesis,
+    frames (the synthesis frame's mean handed to the store), analysis, (mono: channel 0 copied to 1), sinusoidal synthesis,
     inverse transform, overlap-add, manager. */
 class PhaseVocoderTestChain
 {
@@ -62,6 +62,10 @@ public:
 
             input.readFrame (store.getFrame());
             stft.forward (store.getFrame(), store.getFrameSpectrum(), setup.frameSize);
+
+            for (int channel = 0; channel < dsp::fd::PhaseVocoder::numChannels; ++channel)
+                store.setFrameMean (channel, stft.getLastMean (channel));
+
             analysis.analyseFrame (store);
 
             if (numInputs == 1)

@@ -388,6 +388,57 @@ TEST_F (CurveBoardTest, ThePulledCurvesAreDrawnBehindTheEditedOne)
     EXPECT_EQ (board->getEditor().getBackgroundColourA(), std::optional<juce::Colour> (juce::Colours::yellow));
 }
 
+/** Counts the board's whole repaints in place of its picture. */
+struct BoardRepaints final : juce::CachedComponentImage
+{
+    int count = 0;
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return ++count, false; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++count, false; }
+    void releaseResources() override {}
+};
+
+TEST_F (CurveBoardTest, AFrameRepaintsTheBoardOnlyWhenWhatItPullsMoved)
+{
+    Curve pulled = flat (0.4f);
+    juce::Point<float> point { 0.0f, 1.0f };
+    build ({}, {}, [&] (Curve& curve, juce::Point<float>& at) {
+        curve = pulled;
+        at = point;
+    });
+    board->setVisible (true);
+    auto* repaints = new BoardRepaints();
+    board->setCachedComponentImage (repaints);
+    board->frameElapsed();
+    repaints->count = 0;
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        int repaints;
+    };
+    const Step steps[] = {
+        { "idle", [] {}, 0 },
+        { "the pulled curve moved", [&] { pulled = flat (0.6f); }, 1 },
+        { "idle after it", [] {}, 0 },
+        { "a point added", [&] { pulled = { { 0.0f, 0.6f }, { 0.5f, 0.2f }, { 1.0f, 0.6f } }; }, 1 },
+        { "the pad point moved", [&] { point = { 1.0f, 0.0f }; }, 1 },
+        { "a new look and feel recolours", [&] { board->sendLookAndFeelChange(); repaints->count = 0; }, 1 },
+        { "idle at the end", [] {}, 0 },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        repaints->count = 0;
+        step.change();
+        board->frameElapsed();
+        EXPECT_EQ (repaints->count, step.repaints);
+    }
+    EXPECT_EQ (board->getEditor().getBackgroundCurveA(), pulled);
+    EXPECT_EQ (board->getEditor().getBackgroundColourA(), std::optional<juce::Colour> (juce::Colours::yellow));
+}
+
 TEST_F (CurveBoardTest, GridsSnapEveryCurveAndRemapMovesGridLevels)
 {
     setCurveText (0, { { 0.0f, 0.3f }, { 0.5f, 0.74f }, { 1.0f, 0.5f } });

@@ -4,6 +4,7 @@
 #include "dsp/camera/CameraDeviceOpener.h"
 #include "dsp/camera/TestCameraBackend.h"
 #include "editor/modulation/CameraPanel.h"
+#include "support/WaitFor.h"
 
 namespace velqo::test
 {
@@ -11,18 +12,6 @@ namespace
 {
     using gui::components::CameraPanel;
     using Panel = gui::components::Modulator::PanelIndex;
-
-    bool waitFor (const std::function<bool()>& condition, int timeoutMilliseconds = 10000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-        }
-        return true;
-    }
 
     /** A board whose slot 0 is a camera modulator, over a test camera layer
         with two cameras; every test ends with no camera open. */

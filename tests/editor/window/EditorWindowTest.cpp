@@ -16,14 +16,14 @@ TEST_F (EditorWindowTest, ClosesWithItsSettingsMenuOpen)
     {
         TestWindow window (e, e.getWidth(), e.getHeight());
         window.click (e.getHeader().getSettings().getButton());
-        ASSERT_TRUE (runUntil ([] { return juce::Desktop::getInstance().getNumComponents() > 1; })) << "no menu was shown";
+        ASSERT_TRUE (waitFor ([] { return juce::Desktop::getInstance().getNumComponents() > 1; })) << "no menu was shown";
         // A host closes the window with the menu still up.
         window.get().removeChildComponent (&e);
         editor.reset();
         TestWindow::wait();
     }
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    EXPECT_TRUE (runUntil ([] { return juce::Desktop::getInstance().getNumComponents() == 0; }));
+    EXPECT_TRUE (waitFor ([] { return juce::Desktop::getInstance().getNumComponents() == 0; }));
 }
 
 TEST_F (EditorWindowTest, HelpModeShowsTheHintOfTheRestingMouse)

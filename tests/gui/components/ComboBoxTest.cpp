@@ -8,6 +8,7 @@
 #include "gui/utilities/Language.h"
 #include "components/WidgetTestSupport.h"
 #include "support/FixtureResources.h"
+#include "support/WaitFor.h"
 
 #include <functional>
 #include <limits>
@@ -64,15 +65,6 @@ protected:
     std::vector<int> calls;
 };
 
-/** Runs the message loop until the condition holds, for at most a second. */
-bool deliverUntil (const std::function<bool()>& condition)
-{
-    for (int step = 0; step < 1000 && !condition(); ++step)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-
-    return condition();
-}
-
 /** Chooses every offered member in the menu as a user does and checks each
     step: the stored value, what the engine reads from it, and that the
     menu shows it. */
@@ -95,14 +87,14 @@ void expectEveryChoiceRoundTrips (Menu& menu, juce::ValueTree element, std::vect
         // From another member, so that the choice is a change.
         const auto other = static_cast<Enum> ((index + 1) % numMembers);
         element.setProperty (velqo::value, normalisedFromEnum (other), nullptr);
-        deliverUntil ([&] { return engineReading() == other; });
+        velqo::test::waitFor ([&] { return engineReading() == other; });
         calls.clear();
         menu.setSelectedId (index + 1, juce::sendNotificationSync);
 
         const auto stored = element[velqo::value];
         EXPECT_EQ (static_cast<double> (stored), static_cast<double> (normalisedFromEnum (member))) << "member " << index;
 
-        deliverUntil ([&] { return engineReading() == member && calls.size() == 2; });
+        velqo::test::waitFor ([&] { return engineReading() == member && calls.size() == 2; });
         EXPECT_EQ (engineReading(), member) << "member " << index;
         EXPECT_EQ (menu.getSelectedId(), index + 1) << "member " << index;
         EXPECT_EQ (calls, (std::vector<int> { index, index })) << "once for the choice, once for the stored value, member " << index;
@@ -118,7 +110,7 @@ void expectEveryChoiceRoundTrips (Menu& menu, juce::ValueTree element, std::vect
         const auto member = static_cast<Enum> (index);
         const auto shown = leftOut.count (member) > 0 ? 0 : index + 1;
         element.setProperty (velqo::value, normalisedFromEnum (member), nullptr);
-        deliverUntil ([&] { return menu.getSelectedId() == shown; });
+        velqo::test::waitFor ([&] { return menu.getSelectedId() == shown; });
         EXPECT_EQ (menu.getSelectedId(), shown) << "stored member " << index;
     }
 }

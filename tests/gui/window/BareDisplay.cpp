@@ -10,15 +10,21 @@
 // OpenGL renderer's thread and the message thread share the connection
 // unguarded and corrupt its requests; without a handler of its own, any X
 // error (which a plug-in cannot always avoid) makes Xlib end the program.
+#include "XErrors.h"
+
 #include <X11/Xlib.h>
+
+#include <execinfo.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+
+extern "C" int _Xdebug;
 
 namespace
 {
 std::atomic<int> reportedErrors { 0 };
-
 int reportXError (Display* display, XErrorEvent* event)
 {
     // The first few in full; a flood would drown the test's output.
@@ -26,8 +32,15 @@ int reportXError (Display* display, XErrorEvent* event)
     {
         char text[128] {};
         XGetErrorText (display, event->error_code, text, sizeof (text));
-        std::fprintf (stderr, "X error %s (request %d.%d, resource 0x%lx)\n", text, event->request_code, event->minor_code,
-                      event->resourceid);
+        std::fprintf (stderr, "X error %s (request %d.%d, resource 0x%lx, serial %lu, connection %d)\n", text, event->request_code,
+                      event->minor_code, event->resourceid, event->serial, ConnectionNumber (display));
+        // With VELQO_X_DEBUG set every connection is synchronous, so the
+        // stack shows the call that caused the error.
+        if (std::getenv ("VELQO_X_DEBUG") != nullptr)
+        {
+            void* frames[40];
+            backtrace_symbols_fd (frames, backtrace (frames, 40), 2);
+        }
     }
     return 0;
 }
@@ -60,6 +73,8 @@ private:
     {
         XInitThreads();
         XSetErrorHandler (reportXError);
+        if (std::getenv ("VELQO_X_DEBUG") != nullptr)
+            _Xdebug = 1;
         return XOpenDisplay (nullptr);
     }
 
@@ -76,3 +91,5 @@ private:
 
 const WindowManagerAtoms atoms;
 } // namespace
+
+int velqo::test::countReportedXErrors() noexcept { return reportedErrors.load(); }

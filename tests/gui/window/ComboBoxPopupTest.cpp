@@ -7,7 +7,7 @@
 #include "gui/components/ModulationMenus.h"
 
 using velqo::dsp::modulation::ModulatorKind;
-using velqo::test::runUntil;
+using velqo::test::waitFor;
 
 namespace
 {
@@ -43,14 +43,14 @@ TEST (ComboBoxPopup, ChoosingInTheShownMenuStoresTheMember)
     window.click (*menu);
 
     juce::Component* shown = nullptr;
-    ASSERT_TRUE (runUntil ([&] { return (shown = findMenuWindow (window.get())) != nullptr; })) << "no menu was shown";
+    ASSERT_TRUE (waitFor ([&] { return (shown = findMenuWindow (window.get())) != nullptr; })) << "no menu was shown";
 
     // From the ticked LFO, one item down is Custom LFO.
     shown->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
     shown->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
 
     const auto kind = modulator.getChildWithName (velqo::kind);
-    ASSERT_TRUE (runUntil ([&] { return reported.size() == 2; }));
+    ASSERT_TRUE (waitFor ([&] { return reported.size() == 2; }));
     EXPECT_EQ (static_cast<double> (kind[velqo::value]), static_cast<double> (velqo::dsp::modulation::normalisedFromEnum (ModulatorKind::CustomLFO)));
     EXPECT_EQ (reported, (std::vector<ModulatorKind> { ModulatorKind::CustomLFO, ModulatorKind::CustomLFO }));
     EXPECT_EQ (menu->getSelectedId(), 2);

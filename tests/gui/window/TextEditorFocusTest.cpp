@@ -2,7 +2,7 @@
 
 #include "gui/components/TextEditor.h"
 
-using velqo::test::runUntil;
+using velqo::test::waitFor;
 
 TEST (TextEditorFocus, EveryGainByClickOrTabRunsTheCallbackOnce)
 {
@@ -21,7 +21,7 @@ TEST (TextEditorFocus, EveryGainByClickOrTabRunsTheCallbackOnce)
     ASSERT_TRUE (window.isFocused()) << "the window system gave the window no focus";
 
     window.click (name);
-    ASSERT_TRUE (runUntil ([&] { return name.hasKeyboardFocus (false); }));
+    ASSERT_TRUE (waitFor ([&] { return name.hasKeyboardFocus (false); }));
     EXPECT_EQ (nameGains, 1);
 
     window.click (name);
@@ -29,9 +29,9 @@ TEST (TextEditorFocus, EveryGainByClickOrTabRunsTheCallbackOnce)
     EXPECT_EQ (nameGains, 1) << "keeping the focus is no new gain";
 
     window.press (juce::KeyPress (juce::KeyPress::tabKey));
-    ASSERT_TRUE (runUntil ([&] { return category.hasKeyboardFocus (false); })) << "no callback on the other field: nothing happens";
+    ASSERT_TRUE (waitFor ([&] { return category.hasKeyboardFocus (false); })) << "no callback on the other field: nothing happens";
 
     window.press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
-    ASSERT_TRUE (runUntil ([&] { return name.hasKeyboardFocus (false); }));
+    ASSERT_TRUE (waitFor ([&] { return name.hasKeyboardFocus (false); }));
     EXPECT_EQ (nameGains, 2);
 }

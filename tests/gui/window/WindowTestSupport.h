@@ -2,22 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/WaitFor.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
 namespace velqo::test
 {
-/** Runs the message loop until the condition holds, for at most two seconds
-    (a window system answers in its own time). */
-inline bool runUntil (const std::function<bool()>& condition)
-{
-    for (int step = 0; step < 400 && !condition(); ++step)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-
-    return condition();
-}
-
 /** A real window on the display (Xvfb in the tests) holding the content at
     its top left, with input delivered through the window's peer as the
     window system delivers it. */
@@ -32,7 +24,7 @@ public:
         window.addToDesktop (0);
         window.setVisible (true);
         window.toFront (true);
-        runUntil ([this] { return isFocused(); });
+        waitFor ([this] { return isFocused(); }, 2000);
     }
 
     ~TestWindow() { window.removeFromDesktop(); }

@@ -12,6 +12,7 @@
 #include "gui/components/ToggleButton.h"
 #include "gui/utilities/ComponentProperties.h"
 #include "support/MouseEvents.h"
+#include "support/WaitFor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -28,19 +29,6 @@ namespace velqo::test
 inline void deliverEditorMessages (int milliseconds = 5)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Delivers messages until the condition holds or a second has passed. */
-inline bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 1000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        deliverEditorMessages (2);
-    }
-    return true;
 }
 
 /** Visible, and so are its parents below the root (which a host shows). */
@@ -267,9 +255,9 @@ inline void checkBinding (juce::Component& editorRoot, VELQOAudioProcessorBase& 
         EXPECT_EQ (recorder.changesOutsideGesture, 0) << row.parameterId;
     }
 
-    ASSERT_TRUE (waitUntil ([&] { return undoManager.canUndo(); })) << row.parameterId << ": no undo step";
+    ASSERT_TRUE (waitFor ([&] { return undoManager.canUndo(); })) << row.parameterId << ": no undo step";
     EXPECT_TRUE (undoManager.undo()) << row.parameterId;
-    EXPECT_TRUE (waitUntil ([&] { return std::abs (parameter->getValue() - before) < 1.0e-6f; }))
+    EXPECT_TRUE (waitFor ([&] { return std::abs (parameter->getValue() - before) < 1.0e-6f; }))
         << row.parameterId << ": one undo step brings the value back";
     EXPECT_FALSE (undoManager.canUndo()) << row.parameterId << ": more than one undo step";
 
@@ -278,7 +266,7 @@ inline void checkBinding (juce::Component& editorRoot, VELQOAudioProcessorBase& 
     parameter->setValueNotifyingHost (target);
     const auto read = [&] { return shown != nullptr ? shown (widget) : shownValue (widget); };
     ASSERT_TRUE (read().has_value()) << row.parameterId << ": the test cannot read this widget";
-    EXPECT_TRUE (waitUntil ([&] { return std::abs (*read() - target) < 1.0e-3f; }))
+    EXPECT_TRUE (waitFor ([&] { return std::abs (*read() - target) < 1.0e-3f; }))
         << row.parameterId << " shows " << *read() << " for " << target;
 }
 /** A switch on a setting node: a click changes the node, and the node comes
@@ -292,7 +280,7 @@ void checkSettingSwitch (Processor& processor, gui::components::ToggleButton& to
     ASSERT_TRUE (node.isValid()) << nodeType.toString();
     const auto before = static_cast<bool> (node[velqo::value]);
     ASSERT_TRUE (clickButton (toggle));
-    ASSERT_TRUE (waitUntil ([&] { return static_cast<bool> (node[velqo::value]) != before; })) << nodeType.toString();
+    ASSERT_TRUE (waitFor ([&] { return static_cast<bool> (node[velqo::value]) != before; })) << nodeType.toString();
     EXPECT_EQ (toggle.getToggleState(), ! before);
 
     juce::MemoryBlock chunk;

@@ -13,6 +13,7 @@
 #include "editor/modulation/ModulationBoard.h"
 #include "editor/selection/SelectionMask.h"
 #include "gui/components/Slider.h"
+#include "support/WaitFor.h"
 #include "gui/skins/SkinAccess.h"
 #include "gui/utilities/ComponentProperties.h"
 #include "ProductEditor.h"
@@ -27,18 +28,6 @@ namespace
 {
     using gui::components::ModulationBoard;
     using Panel = gui::components::Modulator::PanelIndex;
-
-    bool waitFor (const std::function<bool()>& condition, int timeoutMilliseconds = 10000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMilliseconds);
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-        }
-        return true;
-    }
 
     class ModulationBoardEditorTest : public ::testing::Test
     {

@@ -7,6 +7,7 @@
 #include "core/state/Identifiers.h"
 #include "core/state/StateTree.h"
 #include "editor/VELQOAudioProcessorEditor.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -87,19 +88,6 @@ protected:
 
     static void runMessages (int milliseconds = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
-    /** Runs the message loop until the condition holds or the time is up. */
-    template <typename Condition>
-    static bool runUntil (Condition&& condition, int milliseconds = 2000)
-    {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounterHiRes() > end)
-                return false;
-            runMessages (2);
-        }
-        return true;
-    }
 
     std::unique_ptr<juce::AudioProcessor> owner;
     VELQOAudioProcessor& processor;

@@ -11,6 +11,7 @@
 namespace
 {
 using velqo::test::QuillotEditorFixture;
+using velqo::test::waitFor;
 
 /** The curve value of a delay time at the maximum. */
 float curveValueOf (double seconds, double maxDelay)
@@ -223,7 +224,7 @@ TEST_F (QuillotEditor, KillSwitchesItselfOffAfterAHundredMilliseconds)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     kill.setToggleState (true, false);
     EXPECT_EQ (parameter.getValue(), 1.0f);
-    ASSERT_TRUE (runUntil ([&] { return ! kill.getToggleState(); }));
+    ASSERT_TRUE (waitFor ([&] { return ! kill.getToggleState(); }));
     const auto released = juce::Time::getMillisecondCounterHiRes() - start;
 
     EXPECT_GE (released, 99.0);
@@ -253,7 +254,7 @@ TEST_F (QuillotEditor, ClicksWhileKillIsOnDoNotProlongIt)
     // Off and on again within the 100 ms: a restarted release would come at 185 ms.
     kill.setToggleState (false, false);
     kill.setToggleState (true, false);
-    ASSERT_TRUE (runUntil ([&] { return ! kill.getToggleState(); }));
+    ASSERT_TRUE (waitFor ([&] { return ! kill.getToggleState(); }));
     const auto released = juce::Time::getMillisecondCounterHiRes() - start;
 
     EXPECT_GE (released, 99.0);
@@ -263,7 +264,7 @@ TEST_F (QuillotEditor, ClicksWhileKillIsOnDoNotProlongIt)
     // The next click starts a new release.
     kill.setToggleState (true, false);
     EXPECT_TRUE (content().isKillReleasePending());
-    EXPECT_TRUE (runUntil ([&] { return ! kill.getToggleState(); }));
+    EXPECT_TRUE (waitFor ([&] { return ! kill.getToggleState(); }));
 }
 
 TEST_F (QuillotEditor, HostAutomationOfKillIsReleasedToo)
@@ -272,8 +273,8 @@ TEST_F (QuillotEditor, HostAutomationOfKillIsReleasedToo)
     openEditor();
     auto& parameter = processor.getParameter (velqo::Kill);
     parameter.setValueNotifyingHost (1.0f);
-    EXPECT_TRUE (runUntil ([&] { return content().isKillReleasePending(); }, 500));
-    EXPECT_TRUE (runUntil ([&] { return parameter.getValue() == 0.0f; }));
+    EXPECT_TRUE (waitFor ([&] { return content().isKillReleasePending(); }, 500));
+    EXPECT_TRUE (waitFor ([&] { return parameter.getValue() == 0.0f; }));
 }
 
 //==============================================================================
@@ -292,17 +293,17 @@ TEST_F (QuillotEditor, ResetBringsTheSixCurveModifiersBackInOneUndoStep)
     undo.clearUndoHistory();
 
     content().getResetButton().triggerClick();
-    ASSERT_TRUE (runUntil ([&] { return processor.getParameter (velqo::SkewSpread).getValue() != 0.9f; }));
+    ASSERT_TRUE (waitFor ([&] { return processor.getParameter (velqo::SkewSpread).getValue() != 0.9f; }));
     for (const auto which : ids)
     {
         auto& parameter = processor.getParameter (which);
         EXPECT_EQ (parameter.getValue(), parameter.getDefaultValue()) << parameter.getParameterID();
     }
 
-    ASSERT_TRUE (runUntil ([&] { return undo.canUndo(); }));
+    ASSERT_TRUE (waitFor ([&] { return undo.canUndo(); }));
     runMessages (20);
     ASSERT_TRUE (undo.undo());
-    EXPECT_TRUE (runUntil ([&] {
+    EXPECT_TRUE (waitFor ([&] {
         return std::all_of (ids.begin(), ids.end(),
                             [this] (auto which) { return std::abs (processor.getParameter (which).getValue() - 0.9f) < 1.0e-6f; });
     })) << "one undo step brings all six back";

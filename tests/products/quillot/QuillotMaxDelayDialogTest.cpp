@@ -7,6 +7,7 @@
 namespace
 {
 using velqo::test::QuillotEditorFixture;
+using velqo::test::waitFor;
 
 const juce::String plainText { "Set the maximum delay length." };
 const juce::String recommendHalf { "Set the maximum delay length.\n\nFor this device we recommend 0.5 seconds. For delay lengths "
@@ -94,7 +95,7 @@ TEST_F (MaxDelayDialog, TheSettingsMenuItemOpensItOverTheWholeEditor)
 
     // A granted choice closes it and sets the length.
     dialog.getButton (3).triggerClick();
-    runUntil ([&] { return ! dialog.isVisible(); });
+    waitFor ([&] { return ! dialog.isVisible(); });
     EXPECT_FALSE (dialog.isVisible());
     EXPECT_EQ (processor.getMaxDelayTime(), 2.0f);
     runMessages();
@@ -106,7 +107,7 @@ TEST_F (MaxDelayDialog, OpensByItselfWhenTheEditorFindsNoMemory)
     prepareWith (processor, 0.0f);
     openEditor();
     EXPECT_FALSE (content().getMaxDelayDialog().isVisible()) << "the check is posted, not run in the constructor";
-    EXPECT_TRUE (runUntil ([&] { return content().getMaxDelayDialog().isVisible(); }));
+    EXPECT_TRUE (waitFor ([&] { return content().getMaxDelayDialog().isVisible(); }));
 }
 
 TEST_F (MaxDelayDialog, AMemoryWarningOpensItAndAGrantedLengthClosesIt)
@@ -119,12 +120,12 @@ TEST_F (MaxDelayDialog, AMemoryWarningOpensItAndAGrantedLengthClosesIt)
 
     // JUCE's VST3 wrapper never calls it: the host test can't, so this does.
     EXPECT_TRUE (processor.releaseMemory());
-    EXPECT_TRUE (runUntil ([&] { return dialog.isVisible(); }));
+    EXPECT_TRUE (waitFor ([&] { return dialog.isVisible(); }));
     EXPECT_EQ (processor.getMaxDelayTime(), 0.0f);
 
     // A length set elsewhere (a loaded state) closes it too.
     configurationOf (processor).setProperty (velqo::maxDelayTime, 0.5, nullptr);
-    EXPECT_TRUE (runUntil ([&] { return ! dialog.isVisible(); }));
+    EXPECT_TRUE (waitFor ([&] { return ! dialog.isVisible(); }));
     EXPECT_EQ (processor.getMaxDelayTime(), 0.5f);
 }
 
@@ -136,7 +137,7 @@ TEST_F (MaxDelayDialog, ARefusedAllocationKeepsItOpenWithTheShortageText)
     processor.getDelay().setServices (failing);
 
     openEditor();
-    ASSERT_TRUE (runUntil ([&] { return content().getMaxDelayDialog().isVisible(); }));
+    ASSERT_TRUE (waitFor ([&] { return content().getMaxDelayDialog().isVisible(); }));
 
     auto& dialog = content().getMaxDelayDialog();
     content().onMaxDelayChoice (3);
@@ -163,7 +164,7 @@ TEST_F (MaxDelayDialog, ARefusalWithOtherInstancesSuggestsASingleSendEffect)
     prepareWith (processor, 0.0f);
     processor.getDelay().setServices (failing);
     openEditor();
-    ASSERT_TRUE (runUntil ([&] { return content().getMaxDelayDialog().isVisible(); }));
+    ASSERT_TRUE (waitFor ([&] { return content().getMaxDelayDialog().isVisible(); }));
 
     auto& dialog = content().getMaxDelayDialog();
     content().onMaxDelayChoice (0);
@@ -180,7 +181,7 @@ TEST_F (MaxDelayDialog, AChoiceTheMemoryDoesNotAllowCannotBeClicked)
     addOther (2.0f);
     prepareWith (processor, 0.0f);
     openEditor();
-    ASSERT_TRUE (runUntil ([&] { return content().getMaxDelayDialog().isVisible(); }));
+    ASSERT_TRUE (waitFor ([&] { return content().getMaxDelayDialog().isVisible(); }));
 
     auto& dialog = content().getMaxDelayDialog();
     ASSERT_FALSE (dialog.isChoiceEnabled (3));
@@ -190,7 +191,7 @@ TEST_F (MaxDelayDialog, AChoiceTheMemoryDoesNotAllowCannotBeClicked)
     EXPECT_TRUE (dialog.isVisible());
 
     dialog.getButton (0).triggerClick();
-    EXPECT_TRUE (runUntil ([&] { return ! dialog.isVisible(); }));
+    EXPECT_TRUE (waitFor ([&] { return ! dialog.isVisible(); }));
     EXPECT_EQ (processor.getMaxDelayTime(), 0.5f);
 }
 
@@ -205,7 +206,7 @@ TEST_F (MaxDelayDialog, ClosingTheWindowWithEverythingPendingIsSafe)
 
     // The dialog shown over the editor, Kill's release running.
     openEditor();
-    ASSERT_TRUE (runUntil ([&] { return content().getMaxDelayDialog().isVisible(); }));
+    ASSERT_TRUE (waitFor ([&] { return content().getMaxDelayDialog().isVisible(); }));
     content().getKillSwitch().setToggleState (true, false);
     ASSERT_TRUE (content().isKillReleasePending());
     editor.reset();

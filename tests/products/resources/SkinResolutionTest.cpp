@@ -36,7 +36,7 @@ const Resolution resolutions[] {
     { "Vismeran", "Dark", "editor_expanded", nullptr, juce::Rectangle<int> (0, 32, 800, 436) },
 
     { "Quillot", "Default", "step_mode", nullptr, juce::Rectangle<int> (115, 155, 24, 24) },
-    { "Quillot", "Default", "grid_regular", nullptr, juce::Rectangle<int> (115, 183, 24, 24) },
+    { "Quillot", "Default", "grid_regular", nullptr, juce::Rectangle<int> (115, 183, 24, 23) },
     { "Quillot", "Bright", "step_mode", nullptr, juce::Rectangle<int> (115, 153, 24, 24) },
     { "Quillot", "Dark", "grid_dotted", nullptr, juce::Rectangle<int> (115, 226, 24, 24) },
     { "Quillot", "Default", "knob_secondary", "teal_knob_png" },

@@ -16,7 +16,7 @@ using velqo::Editor;
 using velqo::gui::components::FourRadio;
 using velqo::gui::components::Legend;
 using velqo::test::deliverEditorMessages;
-using velqo::test::waitUntil;
+using velqo::test::waitFor;
 
 class TarneloEditor : public velqo::test::EditorFixture<VELQOAudioProcessor>
 {
@@ -81,10 +81,10 @@ TEST_F (TarneloEditor, GridsAreExclusiveAndReachTheBoardAndTheProcessor)
 {
     auto& switches = content->getGridSwitches();
     switches.gridSwitches[0]->getButton().triggerClick();
-    ASSERT_TRUE (waitUntil ([&] { return processor.getCurves().getGrid().isEnabled() && switches.getGrid().size() == 9; }));
+    ASSERT_TRUE (waitFor ([&] { return processor.getCurves().getGrid().isEnabled() && switches.getGrid().size() == 9; }));
 
     switches.gridSwitches[1]->getButton().triggerClick();
-    ASSERT_TRUE (waitUntil ([&] { return switches.getGrid().size() == 17; }));
+    ASSERT_TRUE (waitFor ([&] { return switches.getGrid().size() == 17; }));
     deliverEditorMessages (20);
     EXPECT_FALSE (isOn (velqo::curveGridA));
     EXPECT_TRUE (isOn (velqo::curveGridB));
@@ -93,20 +93,20 @@ TEST_F (TarneloEditor, GridsAreExclusiveAndReachTheBoardAndTheProcessor)
 
     // One undo step takes both switches back.
     processor.getUndoManager().undo();
-    ASSERT_TRUE (waitUntil ([&] { return isOn (velqo::curveGridA) && ! isOn (velqo::curveGridB) && switches.getGrid().size() == 9; }));
+    ASSERT_TRUE (waitFor ([&] { return isOn (velqo::curveGridA) && ! isOn (velqo::curveGridB) && switches.getGrid().size() == 9; }));
 }
 
 TEST_F (TarneloEditor, TurningTheOnlyGridOffClearsTheProcessorsGridAndKeepsTheCurves)
 {
     auto& switches = content->getGridSwitches();
     switches.gridSwitches[2]->getButton().triggerClick();
-    ASSERT_TRUE (waitUntil ([&] { return processor.getCurves().getGrid().isEnabled(); }));
+    ASSERT_TRUE (waitFor ([&] { return processor.getCurves().getGrid().isEnabled(); }));
 
     auto& board = content->getCurveBoard();
     const velqo::utilities::Curve snapped { { 0.0f, 0.25f }, { 1.0f, 0.75f } };
     board.setCurve (1, snapped);
     switches.gridSwitches[2]->getButton().triggerClick();
-    ASSERT_TRUE (waitUntil ([&] { return ! processor.getCurves().getGrid().isEnabled(); }));
+    ASSERT_TRUE (waitFor ([&] { return ! processor.getCurves().getGrid().isEnabled(); }));
     EXPECT_EQ (board.getCurve (1).size(), snapped.size());
     EXPECT_FLOAT_EQ (board.getCurve (1)[1].y, 0.75f);
     EXPECT_TRUE (board.getEditor().getYGrid().empty());
@@ -130,9 +130,9 @@ TEST_F (TarneloEditor, RefreshingTheGridRewritesTheCurvesOutsideTheUndoHistory)
 TEST_F (TarneloEditor, AGridSwitchedByAPresetRunsTheGridRule)
 {
     setting (velqo::curveGridA).setProperty (velqo::value, true, nullptr);
-    ASSERT_TRUE (waitUntil ([&] { return content->getGridSwitches().getGrid().size() == 9; }));
+    ASSERT_TRUE (waitFor ([&] { return content->getGridSwitches().getGrid().size() == 9; }));
     setting (velqo::curveGridB).setProperty (velqo::value, true, nullptr);
-    ASSERT_TRUE (waitUntil ([&] { return content->getGridSwitches().getGrid().size() == 17 && ! isOn (velqo::curveGridA); }));
+    ASSERT_TRUE (waitFor ([&] { return content->getGridSwitches().getGrid().size() == 17 && ! isOn (velqo::curveGridA); }));
 }
 
 TEST_F (TarneloEditor, StepModeMakesStaircasesAndReachesTheProcessor)
@@ -140,7 +140,7 @@ TEST_F (TarneloEditor, StepModeMakesStaircasesAndReachesTheProcessor)
     auto& board = content->getCurveBoard();
     board.setCurve (0, { { 0.0f, 0.2f }, { 0.5f, 0.6f }, { 1.0f, 0.4f } });
     content->getGridSwitches().stepMode->getButton().triggerClick();
-    ASSERT_TRUE (waitUntil ([&] { return processor.getCurves().isStepMode(); }));
+    ASSERT_TRUE (waitFor ([&] { return processor.getCurves().isStepMode(); }));
     const auto curve = board.getCurve (0);
     ASSERT_GE (curve.size(), 4u);
     // A level begins where the previous one ends.
@@ -154,14 +154,14 @@ TEST_F (TarneloEditor, TheStepLockRoundsThePitchOffsetToWholeSemitones)
         if (content->getStepLock().getToggleState())
         {
             content->getStepLock().getButton().triggerClick();
-            ASSERT_TRUE (waitUntil ([&] { return ! isOn (velqo::pitchOffsetStepping); }));
+            ASSERT_TRUE (waitFor ([&] { return ! isOn (velqo::pitchOffsetStepping); }));
         }
         setPlain (velqo::PitchOffset, offset);
         deliverEditorMessages (20);
         ASSERT_NEAR (getPlain (velqo::PitchOffset), offset, 1.0e-4f);
 
         content->getStepLock().getButton().triggerClick();
-        EXPECT_TRUE (waitUntil ([&] { return std::abs (getPlain (velqo::PitchOffset) - locked) < 1.0e-4f; }))
+        EXPECT_TRUE (waitFor ([&] { return std::abs (getPlain (velqo::PitchOffset) - locked) < 1.0e-4f; }))
             << offset << " -> " << getPlain (velqo::PitchOffset);
         EXPECT_EQ (content->getPitchOffset().getTextFromValue (content->getPitchOffset().getValue()),
                    velqo::products::formatSemitones (locked));
@@ -220,7 +220,7 @@ TEST_F (TarneloEditor, TheLegendsFollowTheRadiosAndShowTheNearestChoice)
         parameter.setValueNotifyingHost (choice / 3.0f);
         auto& radio = isPitch ? content->getPitchRange() : content->getFrequencyRange();
         auto& legend = isPitch ? content->getPitchLegend() : content->getFrequencyLegend();
-        ASSERT_TRUE (waitUntil ([&] { return radio.getChoice() == shown && legend.getSteps() == steps; })) << choice;
+        ASSERT_TRUE (waitFor ([&] { return radio.getChoice() == shown && legend.getSteps() == steps; })) << choice;
         EXPECT_FLOAT_EQ (legend.getMaximum(), maximum);
         EXPECT_FLOAT_EQ (legend.getMinimum(), -maximum);
         for (int i = 0; i < 4; ++i)
@@ -229,7 +229,7 @@ TEST_F (TarneloEditor, TheLegendsFollowTheRadiosAndShowTheNearestChoice)
 
     setPlain (velqo::PitchRange, 3.0f);
     setPlain (velqo::PitchOffset, 0.0f);
-    ASSERT_TRUE (waitUntil ([&] { return content->getPitchLegend().getSteps() == 24; }));
+    ASSERT_TRUE (waitFor ([&] { return content->getPitchLegend().getSteps() == 24; }));
     EXPECT_EQ (content->getPitchLegend().getUpperText(), "+24");
     EXPECT_EQ (content->getPitchLegend().getLowerText(), "-24");
 }
@@ -246,7 +246,7 @@ TEST_F (TarneloEditor, AClickOnARadioChoosesAsOneGestureAndOneUndoStep)
     EXPECT_FALSE (velqo::test::takesClicks (radio.getSwitch (2)));   // the chosen one can't be clicked off
 
     radio.getSwitch (1).getButton().triggerClick();
-    ASSERT_TRUE (waitUntil ([&] { return radio.getChoice() == 1; }));
+    ASSERT_TRUE (waitFor ([&] { return radio.getChoice() == 1; }));
     EXPECT_FLOAT_EQ (parameter.getValue(), 1.0f / 3.0f);
     EXPECT_EQ (recorder.begins, 1);
     EXPECT_EQ (recorder.ends, 1);
@@ -286,7 +286,7 @@ TEST_F (TarneloEditor, ResetBringsTheSixCurveModifiersBackInOneUndoStep)
     for (auto id : ids)
         processor.getParameter (id).setValueNotifyingHost (0.9f);
     deliverEditorMessages (20);
-    ASSERT_TRUE (waitUntil ([&] { return processor.getUndoManager().canUndo(); }));
+    ASSERT_TRUE (waitFor ([&] { return processor.getUndoManager().canUndo(); }));
     processor.getUndoManager().clearUndoHistory();
 
     content->getModifiers().reset->triggerClick();
@@ -294,9 +294,9 @@ TEST_F (TarneloEditor, ResetBringsTheSixCurveModifiersBackInOneUndoStep)
     for (auto id : ids)
         EXPECT_FLOAT_EQ (processor.getParameter (id).getValue(), processor.getParameter (id).getDefaultValue());
 
-    ASSERT_TRUE (waitUntil ([&] { return processor.getUndoManager().canUndo(); }));
+    ASSERT_TRUE (waitFor ([&] { return processor.getUndoManager().canUndo(); }));
     processor.getUndoManager().undo();
-    ASSERT_TRUE (waitUntil ([&] { return processor.getParameter (velqo::SkewSpread).getValue() == 0.9f; }));
+    ASSERT_TRUE (waitFor ([&] { return processor.getParameter (velqo::SkewSpread).getValue() == 0.9f; }));
     for (auto id : ids)
         EXPECT_FLOAT_EQ (processor.getParameter (id).getValue(), 0.9f);
     EXPECT_FALSE (processor.getUndoManager().canUndo());

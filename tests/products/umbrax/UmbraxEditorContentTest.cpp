@@ -1,5 +1,7 @@
 #include "UmbraxEditorFixture.h"
 
+#include "products/editor/ControlOverlaps.h"
+
 #include "editor/SettingsMenuItems.h"
 #include "editor/VELQOAudioProcessorEditor.h"
 #include "gui/skins/SkinAccess.h"
@@ -60,6 +62,28 @@ TEST_F (UmbraxEditorContent, EveryControlLiesAtItsSkinRectangleTimesTheScale)
     pumpMessages (5);
     EXPECT_EQ (content->getChannelControl (1).getBounds(), juce::Rectangle<int> (186, 3, 180, 165)) << "\"knob_1_row_1\" at 1.5";
     EXPECT_EQ (content->getChannelControl (1).getCCNumberSlider().getBounds(), juce::Rectangle<int> (3, 75, 88, 31));
+}
+
+TEST_F (UmbraxEditorContent, InEditModeNoPartOfABlockLiesOverAnotherInAnySkinOrSize)
+{
+    auto& editorContent = openEditor();
+    auto& frameworkEditor = dynamic_cast<gui::VELQOAudioProcessorEditor&> (*editor);
+    for (int id = 0; id < Editor::numSingleControls; ++id)
+        editorContent.getChannelControl (id).toggleEditMode();
+    for (int pad = 0; pad < Editor::numPads; ++pad)
+        editorContent.getPad (pad).toggleEditMode();
+
+    for (const auto& skin : gui::getPublicSkinNames())
+    {
+        frameworkEditor.setSkin (skin, false, false);
+        for (const auto scale : { 0.5f, 0.7f, 1.0f, 1.5f, 2.0f })
+        {
+            frameworkEditor.setGUIScale (scale, true, false);
+            pumpMessages (5);
+            EXPECT_EQ (velqo::test::unexpectedOverlaps (velqo::test::findOverlappingControls (editorContent), "Umbrax", {}), "")
+                << skin << " at " << scale;
+        }
+    }
 }
 
 TEST_F (UmbraxEditorContent, TheSkinKeysCarryTheBlockSizes)

@@ -7,6 +7,7 @@
 #include "core/processor/LiveInstances.h"
 #include "gui/skins/GUIScale.h"
 #include "support/MouseEvents.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -135,14 +136,8 @@ protected:
         auto& p = parameter (index);
         const auto node = processor->getAudioParameterValueTree().getHostState().state.getChildWithProperty ("id", p.getParameterID());
 
-        for (int i = 0; i < 200; ++i)
-        {
-            if (std::abs (static_cast<float> (node.getProperty ("value")) - p.getValue()) < 1.0e-6f)
-                return;
-            pumpMessages (5);
-        }
-
-        ADD_FAILURE() << "the state never took " << p.getParameterID();
+        if (! waitFor ([&] { return std::abs (static_cast<float> (node.getProperty ("value")) - p.getValue()) < 1.0e-6f; }))
+            ADD_FAILURE() << "the state never took " << p.getParameterID();
     }
 
     static void click (juce::Component& component)

@@ -18,7 +18,7 @@ using velqo::test::PictureFeed;
 using velqo::test::setStoredValue;
 using velqo::test::takeOverPictures;
 using velqo::test::takePicture;
-using velqo::test::waitUntil;
+using velqo::test::waitFor;
 using velqo::utilities::CameraDevice;
 
 namespace
@@ -60,7 +60,7 @@ protected:
             return false;
 
         for (const auto* modulator : modulators)
-            if (! waitUntil ([modulator] { return ! modulator->camera->isRequestPending(); }))
+            if (! waitFor ([modulator] { return ! modulator->camera->isRequestPending(); }))
                 return false;
 
         return flushMessages();
@@ -222,7 +222,7 @@ TEST_F (CameraModulatorTest, TwoModulatorsOnOneCameraShareOneDeviceAndOnePicture
 
     // The timer's own pictures: one request at a time for both modulators.
     feed->show (velqo::test::whitePicture());
-    ASSERT_TRUE (waitUntil ([this] { return backend->getNumPicturesDelivered() >= 3; }));
+    ASSERT_TRUE (waitFor ([this] { return backend->getNumPicturesDelivered() >= 3; }));
     EXPECT_LE (backend->getNumPicturesRequested(), backend->getNumPicturesDelivered() + 1);
 
     setStoredValue (first.tree, velqo::cameraAlgorithm, 1.0);
@@ -365,12 +365,12 @@ TEST_F (CameraModulatorTest, TheAudioThreadNeitherAllocatesNorHoldsTheLastRefere
 
     modulator.setStoredChoice (0.0);
     ASSERT_TRUE (settle ({ &modulator }));
-    ASSERT_TRUE (waitUntil ([&blocks] { return blocks.load() > 1000; }));
+    ASSERT_TRUE (waitFor ([&blocks] { return blocks.load() > 1000; }));
 
     stop.store (true);
     audioThread.join();
 
     EXPECT_GT (backend->getNumOpened(), 3);
     EXPECT_EQ (backend->getNumClosedOffMessageThread(), 0);
-    EXPECT_TRUE (waitUntil ([this] { return backend->getNumOpenCameras() == 0; }));
+    EXPECT_TRUE (waitFor ([this] { return backend->getNumOpenCameras() == 0; }));
 }

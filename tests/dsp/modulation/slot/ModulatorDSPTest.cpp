@@ -15,7 +15,7 @@
 using namespace velqo::dsp::modulation;
 using velqo::test::deliverPendingMessages;
 using velqo::test::SlotFixture;
-using velqo::test::waitUntil;
+using velqo::test::waitFor;
 using Kind = ModulatorDSP::Kind;
 
 namespace
@@ -536,8 +536,8 @@ TEST_F (ModulatorDSPTest, TheCameraKindRunsTheSlotsCameraWhichKeepsItsDeviceUnde
 
     // The slot hands its global settings to the camera: choosing the camera opens it.
     setSetting (0, velqo::cameraDevice, 0.01);
-    ASSERT_TRUE (waitUntil ([&camera] { return camera.getDevice() != nullptr; }));
-    ASSERT_TRUE (waitUntil ([&camera] { return camera.getDevice()->getBrightness() > 0.99f; }));
+    ASSERT_TRUE (waitFor ([&camera] { return camera.getDevice() != nullptr; }));
+    ASSERT_TRUE (waitFor ([&camera] { return camera.getDevice()->getBrightness() > 0.99f; }));
 
     setKind (0, Kind::LFO);
     EXPECT_NE (camera.getDevice(), nullptr) << "kept while another kind runs";
@@ -547,7 +547,7 @@ TEST_F (ModulatorDSPTest, TheCameraKindRunsTheSlotsCameraWhichKeepsItsDeviceUnde
     EXPECT_NEAR (slot->getValue (0, false), 1.0f, 1.0e-5f) << "white pictures, the whole output range";
 
     slot.reset();
-    EXPECT_TRUE (waitUntil ([&cameras] { return cameras->getNumOpenCameras() == 0; }));
+    EXPECT_TRUE (waitFor ([&cameras] { return cameras->getNumOpenCameras() == 0; }));
 }
 
 //==============================================================================

@@ -87,7 +87,7 @@ TEST_F (CurveBoardWindow, ClosingWithThePresetsMenuOpenOrADragGoingOnIsSafe)
         {
             // The menu is shown, and one of its items kept, as a click on it would find it.
             window->click (board->getController (static_cast<std::size_t> (cycle / 2 % 4)).getPresetsButton());
-            ASSERT_TRUE (runUntil ([] { return countMenuWindows() > 0; })) << "cycle " << cycle;
+            ASSERT_TRUE (waitFor ([] { return countMenuWindows() > 0; })) << "cycle " << cycle;
             auto menu = board->getController (0).makePresetsMenu();
             juce::PopupMenu::MenuItemIterator it (*menu);
             ASSERT_TRUE (it.next());
@@ -109,7 +109,7 @@ TEST_F (CurveBoardWindow, ClosingWithThePresetsMenuOpenOrADragGoingOnIsSafe)
             item->mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                              item.get(), item.get(), juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
 
-        ASSERT_TRUE (runUntil ([] { return countMenuWindows() == 0; })) << "the menu closes with its board, cycle " << cycle;
+        ASSERT_TRUE (waitFor ([] { return countMenuWindows() == 0; })) << "the menu closes with its board, cycle " << cycle;
     }
 }
 
