@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with the tests, runs them, then
-# builds the unit tests with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and again with ThreadSanitizer, and runs them too.
+# builds everything again with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs the tests under it (the bundles the host tests load are built with
+# the sanitizer too; pluginval is not, so it runs in the plain pass only), and
+# the unit tests again with ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELQO_BUILD_DIR:-$root/build}"
@@ -15,13 +17,17 @@ ctest --test-dir "$build/test" --no-tests=error --output-on-failure --timeout 30
 
 if [ "${VELQO_SKIP_SANITIZERS:-0}" != "1" ]; then
     cmake -S "$root" -B "$build/sanitizers" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DVELQO_SANITIZERS=ON -DVELQO_BUILD_PLUGINS=OFF -DVELQO_BUILD_BENCHMARKS=OFF
+        -DVELQO_SANITIZERS=ON -DVELQO_BUILD_BENCHMARKS=OFF
     cmake --build "$build/sanitizers" --parallel "$jobs"
-    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir "$build/sanitizers" --no-tests=error --output-on-failure --timeout 300 --parallel "$jobs"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        LSAN_OPTIONS="suppressions=$root/tools/lsan-suppressions.txt" \
+        ctest --test-dir "$build/sanitizers" --no-tests=error --output-on-failure --timeout 300 --parallel "$jobs" \
+        -LE pluginval
 
     # The threaded tests fail on a data race here. Optimised lightly and with
     # line tables only: half the compile time, and reports still name lines.
+    # Without the plug-ins for now: through the bundles it still reports the
+    # parameter state's timer racing a host's construction of the processor.
     cmake -S "$root" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
         -DVELQO_THREAD_SANITIZER=ON -DVELQO_BUILD_PLUGINS=OFF -DVELQO_BUILD_BENCHMARKS=OFF

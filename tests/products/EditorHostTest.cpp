@@ -3,6 +3,7 @@
 // under xvfb-run).
 #include "gui/window/XErrors.h"
 #include "products/HostedProducts.h"
+#include "support/Sanitizers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -319,7 +320,8 @@ TEST_P (EditorHostTest, OpensQuicklyAndSurvivesManyCycles)
         ASSERT_NE (plugin, nullptr);
 
         std::vector<double> milliseconds;
-        for (int cycle = 0; cycle < (openGL ? 100 : 20); ++cycle)
+        const int cycles = underSanitizer ? 10 : (openGL ? 100 : 20);
+        for (int cycle = 0; cycle < cycles; ++cycle)
         {
             const auto start = Clock::now();
             auto editor = open();
@@ -337,7 +339,10 @@ TEST_P (EditorHostTest, OpensQuicklyAndSurvivesManyCycles)
         std::cout << GetParam().name << ", OpenGL " << (openGL ? "on" : "off") << ": first open " << milliseconds.front()
                   << " ms, later ones " << median << " ms (median), " << mean << " ms (mean)\n";
         // With the product's content built, laid out and painted.
-        EXPECT_LT (median, 150.0);
+        if (! underSanitizer)
+        {
+            EXPECT_LT (median, 150.0);
+        }
     }
 }
 
@@ -364,6 +369,8 @@ TEST_P (EditorHostTest, IdleEditorTakesLittleOfOneCore)
     // drawing on the processor, so an idle frame must draw nothing for
     // either renderer to stay this low: a whole-editor repaint every frame
     // took more than half a core with OpenGL on.
+    if (underSanitizer)
+        GTEST_SKIP() << "a figure of the optimised build";
     for (const auto openGL : { false, true })
     {
         SCOPED_TRACE (openGL ? "OpenGL on" : "OpenGL off");

@@ -1,4 +1,5 @@
 #include "products/HostedProducts.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,8 @@ TEST_P (SkinHostTest, LoadingTheSkinsAddsLittleToAFirstInstance)
     // the product's documents and with two empty ones put in their place
     // through the developer override: everything else a first instance does
     // is the same in both, so the difference is what the documents cost.
+    if (velqo::test::underSanitizer)
+        GTEST_SKIP() << "a figure of the optimised build";
     Host host (GetParam().getBundle());
 
     const juce::TemporaryFile emptyFolder;

@@ -22,6 +22,9 @@ void AudioParameterValueTree::LockedParameterState::timerCallback()
     // What JUCE's own timer does, value for value and through the same undo
     // manager, but under the state lock.
     static const juce::Identifier idKey ("id"), valueKey ("value");
+    if (! flushing)
+        return;
+
     const ScopedStateLock lock;
 
     for (auto child : state)

@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <map>
 
 namespace velqo::utilities
@@ -52,8 +53,15 @@ public:
     public:
         using juce::AudioProcessorValueTreeState::AudioProcessorValueTreeState;
 
+        /** JUCE starts the timer at once, on the message thread, while a host
+            may still be building the processor on another: a state built
+            there writes nothing until this is called. [any thread] */
+        void startFlushing() noexcept { flushing = true; }
+
     private:
         void timerCallback() override;
+
+        std::atomic<bool> flushing { juce::MessageManager::existsAndIsCurrentThread() };
     };
 
     /** Hands the layout's host parameters to the processor and its internal
@@ -71,6 +79,14 @@ public:
 
     /** Flushes every parameter's value into the tree, then returns a deep copy. */
     juce::ValueTree copyState();
+
+    /** Lets both states' timers write the parameters' values into the trees,
+        once the processor is complete. [any thread] */
+    void startFlushing() noexcept
+    {
+        hostState.startFlushing();
+        internalState.startFlushing();
+    }
 
     /** The state that holds a parameter of the layout.
         @throws std::out_of_range for an id the layout never registered. */

@@ -36,7 +36,14 @@ public:
     }
 
     /** [any thread] */
-    void start() { startTimer (intervalMs); }
+    void start()
+    {
+        // The parameter states' timers write into the trees the constructors
+        // were still building: they start with the tasks.
+        if (owner != nullptr)
+            owner->parameterValueTree->startFlushing();
+        startTimer (intervalMs);
+    }
 
     /** Runs the tasks as soon as the message thread can, not only at the next
         tick. [any thread but the audio thread: it posts a message] */

@@ -1,11 +1,13 @@
 #include "core/parameters/AudioParameterLayout.h"
 #include "core/parameters/AudioParameterValueTree.h"
+#include "core/parameters/MessageLoop.h"
 #include "core/parameters/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 using namespace velqo::utilities;
 
@@ -193,5 +195,28 @@ TEST_F (AudioParameterValueTreeTest, CopyStateReflectsSetValues)
     paramElement (copy, "Gain").setProperty ("value", 0.1, nullptr);
     EXPECT_DOUBLE_EQ (static_cast<double> (paramElement (tree.getState(), "Gain")["value"]), 0.75);
     EXPECT_NE (copy.getChildWithName ("internalParameters"), tree.getInternalState().state);
+}
+
+TEST (AudioParameterValueTreeTimer, ATreeBuiltOffTheMessageThreadWritesNothingUntilItsProcessorIsComplete)
+{
+    // A host may build the processor on its own thread while JUCE's timer
+    // already runs on the message thread: the timer must not write into the
+    // trees the rest of the constructor is still building.
+    velqo::test::TestProcessor processor;
+    std::unique_ptr<AudioParameterValueTree> tree;
+    std::thread builder ([&] {
+        AudioParameterLayout layout;
+        addFloatParameter (layout, "Gain", "Gain", { 0.0f, 1.0f }, 0.0f, {});
+        tree = std::make_unique<AudioParameterValueTree> (processor, nullptr, "parameters", std::move (layout));
+    });
+    builder.join();
+
+    *tree->getHostState().getRawParameterValue ("Gain") = 0.5f;
+    velqo::test::deliverPendingMessages (300);
+    EXPECT_DOUBLE_EQ (static_cast<double> (paramElement (tree->getState(), "Gain")["value"]), 0.0);
+
+    tree->startFlushing();
+    velqo::test::deliverPendingMessages (300);
+    EXPECT_DOUBLE_EQ (static_cast<double> (paramElement (tree->getState(), "Gain")["value"]), 0.5);
 }
 } // namespace

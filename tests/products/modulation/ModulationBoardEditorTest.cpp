@@ -18,6 +18,7 @@
 #include "gui/utilities/ComponentProperties.h"
 #include "ProductEditor.h"
 #include "support/MouseEvents.h"
+#include "support/Sanitizers.h"
 
 #include <chrono>
 
@@ -79,7 +80,10 @@ TEST_F (ModulationBoardEditorTest, OpensQuicklyTheFirstTimeInTheProcess)
     const auto milliseconds = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (board->getNumSlots(), numSlots);
-    EXPECT_LT (milliseconds, numSlots > 12 ? 800.0 : 300.0) << numSlots << " slots";
+    if (! test::underSanitizer)
+    {
+        EXPECT_LT (milliseconds, numSlots > 12 ? 800.0 : 300.0) << numSlots << " slots";
+    }
     std::cout << "open with " << numSlots << " slots: " << milliseconds << " ms\n";
 }
 
@@ -111,7 +115,7 @@ TEST_F (ModulationBoardEditorTest, SurvivesAHundredOpensWithATestCameraAndLeaves
         setSlotValue (0, "cameraDevice", 0.01f);
         deliverMessages();
 
-        for (int i = 0; i < 100; ++i)
+        for (int i = 0; i < (test::underSanitizer ? 20 : 100); ++i)
         {
             openEditor();
             deliverMessages (1);

@@ -3,6 +3,7 @@
 
 #include "gui/skins/SkinAccess.h"
 #include "gui/skins/SkinImages.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,8 @@ TEST (SkinLoading, TakesUnderTenMilliseconds)
 {
     // What a processor's constructor pays when it is the first: the fastest of
     // a few loads, as the machine's other work only ever adds to it.
+    if (velqo::test::underSanitizer)
+        GTEST_SKIP() << "a figure of the optimised build";
     double fastest = 1.0e9;
 
     for (int load = 0; load < 5; ++load)

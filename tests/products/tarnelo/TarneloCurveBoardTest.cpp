@@ -5,6 +5,7 @@
 #include "editor/VELQOAudioProcessorEditor.h"
 #include "products/ProductFixture.h"
 #include "support/MouseEvents.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,10 @@ TEST_F (TarneloCurveBoard, OpensQuicklyAndSurvivesAHundredCyclesClosedMidGesture
     open();
     const auto openMs = juce::Time::getMillisecondCounterHiRes() - start;
     RecordProperty ("firstOpenMs", juce::String (openMs, 1).toStdString());
-    EXPECT_LT (openMs, 200.0);
+    if (! velqo::test::underSanitizer)
+    {
+        EXPECT_LT (openMs, 200.0);
+    }
     EXPECT_FALSE (board->getBounds().isEmpty());
     close();
 
