@@ -188,6 +188,16 @@ VELQO_AVX2_FUNCTION inline __m256 blend8 (__m256 mask, __m256 ifTrue, __m256 ifF
 }
 
 /** Pairs of lanes 0, 2, 1, 3: the order of eight bins deinterleaved by a shuffle within halves. */
+/** Lanes of bins k..k+7 that are peaks: at least the threshold, above both
+    neighbours, and with a frequency within 0..1. */
+VELQO_AVX2_FUNCTION inline __m256 peakMask8 (const float* magnitudes, int k, __m256 m, __m256 f, __m256 limit) noexcept
+{
+    return _mm256_and_ps (_mm256_and_ps (_mm256_cmp_ps (m, limit, _CMP_GE_OQ),
+                                         _mm256_and_ps (_mm256_cmp_ps (m, _mm256_loadu_ps (magnitudes + k - 1), _CMP_GT_OQ),
+                                                        _mm256_cmp_ps (m, _mm256_loadu_ps (magnitudes + k + 1), _CMP_GT_OQ))),
+                          _mm256_and_ps (_mm256_cmp_ps (f, _mm256_setzero_ps(), _CMP_GE_OQ), _mm256_cmp_ps (f, _mm256_set1_ps (1.0f), _CMP_LE_OQ)));
+}
+
 VELQO_AVX2_FUNCTION inline __m256 inOrder (__m256 x) noexcept
 {
     return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (x), _MM_SHUFFLE (3, 1, 2, 0)));
@@ -631,18 +641,13 @@ VELQO_AVX2_FUNCTION int findPeaksAvx2 (const float* magnitudes, const float* fre
     const auto vOffset = _mm256_set1_ps (kernelTable.offset);
     const auto half = _mm256_set1_ps (0.5f);
     const auto minusHalf = _mm256_set1_ps (-0.5f);
-    const auto zero = _mm256_setzero_ps();
-    const auto one = _mm256_set1_ps (1.0f);
     const auto* const values = kernelTable.values.data();
 
     for (; k + 8 <= end; k += 8)
     {
         const auto m = _mm256_loadu_ps (magnitudes + k);
         const auto f = _mm256_loadu_ps (frequencies + k);
-        const auto isPeak = _mm256_and_ps (_mm256_and_ps (_mm256_cmp_ps (m, limit, _CMP_GE_OQ),
-                                                          _mm256_and_ps (_mm256_cmp_ps (m, _mm256_loadu_ps (magnitudes + k - 1), _CMP_GT_OQ),
-                                                                         _mm256_cmp_ps (m, _mm256_loadu_ps (magnitudes + k + 1), _CMP_GT_OQ))),
-                                           _mm256_and_ps (_mm256_cmp_ps (f, zero, _CMP_GE_OQ), _mm256_cmp_ps (f, one, _CMP_LE_OQ)));
+        const auto isPeak = peakMask8 (magnitudes, k, m, f, limit);
         const auto bits = static_cast<unsigned> (_mm256_movemask_ps (isPeak));
 
         if (bits == 0)
@@ -765,18 +770,13 @@ VELQO_AVX2_FUNCTION int findPeakBinsAvx2 (const float* magnitudes, const float* 
                                           int* bins, int& found) noexcept
 {
     const auto limit = _mm256_set1_ps (threshold);
-    const auto zero = _mm256_setzero_ps();
-    const auto one = _mm256_set1_ps (1.0f);
     const auto lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
 
     for (; k + 8 <= end; k += 8)
     {
         const auto m = _mm256_loadu_ps (magnitudes + k);
         const auto f = _mm256_loadu_ps (frequencies + k);
-        const auto isPeak = _mm256_and_ps (_mm256_and_ps (_mm256_cmp_ps (m, limit, _CMP_GE_OQ),
-                                                          _mm256_and_ps (_mm256_cmp_ps (m, _mm256_loadu_ps (magnitudes + k - 1), _CMP_GT_OQ),
-                                                                         _mm256_cmp_ps (m, _mm256_loadu_ps (magnitudes + k + 1), _CMP_GT_OQ))),
-                                           _mm256_and_ps (_mm256_cmp_ps (f, zero, _CMP_GE_OQ), _mm256_cmp_ps (f, one, _CMP_LE_OQ)));
+        const auto isPeak = peakMask8 (magnitudes, k, m, f, limit);
         const auto bits = static_cast<unsigned> (_mm256_movemask_ps (isPeak));
 
         // Stored whether or not a lane is a peak: on noise most groups hold one.
