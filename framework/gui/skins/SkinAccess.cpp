@@ -306,20 +306,35 @@ void decodeLargeSkinPicturesAhead()
     if (state.userCount < 1 || state.pictureDecoder != nullptr)
         return;
 
-    // Only the large ones: the small ones decode in a fraction of a millisecond.
+    // Only the large ones (a millisecond or more each here): the small ones
+    // decode in a fraction of a millisecond. A PNG's time goes with its
+    // pixels, whatever its file size; other formats are judged by their bytes.
     constexpr std::size_t largeBytes = 32 * 1024;
-    std::vector<detail::PictureDecoder::Picture> pictures;
+    constexpr std::int64_t largePixels = 100'000;
+    struct Candidate
+    {
+        detail::PictureDecoder::Picture picture;
+        std::int64_t cost;
+    };
+    std::vector<Candidate> candidates;
 
     for (const auto& [key, id] : detail::getCurrentSkin (state).images)
     {
         const auto bytes = getSkinResource (id);
-        if (bytes.size < largeBytes || state.decodedPictures.count (id) > 0 || state.pendingPictures.count (id) > 0
-            || std::any_of (pictures.begin(), pictures.end(), [id = id] (const auto& entry) { return entry.first == id; }))
+        const auto pixels = getPngPixelCount (bytes);
+        if ((pixels < largePixels && bytes.size < largeBytes) || state.decodedPictures.count (id) > 0
+            || state.pendingPictures.count (id) > 0
+            || std::any_of (candidates.begin(), candidates.end(), [id = id] (const auto& entry) { return entry.picture.first == id; }))
             continue;
-        pictures.emplace_back (id, bytes);
+        // About one pixel's decoding per byte of other formats.
+        candidates.push_back ({ { id, bytes }, pixels > 0 ? pixels : static_cast<std::int64_t> (bytes.size) });
     }
 
-    std::sort (pictures.begin(), pictures.end(), [] (const auto& a, const auto& b) { return a.second.size > b.second.size; });
+    // The longest first, so that the two workers finish close together.
+    std::sort (candidates.begin(), candidates.end(), [] (const auto& a, const auto& b) { return a.cost > b.cost; });
+    std::vector<detail::PictureDecoder::Picture> pictures;
+    for (const auto& candidate : candidates)
+        pictures.push_back (candidate.picture);
     state.pictureDecoder = std::make_unique<detail::PictureDecoder> (std::move (pictures), 2);
 }
 
