@@ -52,6 +52,12 @@ namespace
 
     bool isUsablePicture (const juce::Image& image) { return image.isValid() && image.getWidth() >= 1 && image.getHeight() >= 1; }
 
+    void keepStripFrames (detail::SkinState& state, const juce::Image& strip, std::vector<juce::Image> frames)
+    {
+        if (! frames.empty())
+            state.stripFrames.insert_or_assign (strip.getPixelData(), std::move (frames));
+    }
+
     /** The resource's picture, decoded once until the skins are loaded again. */
     juce::Image decodeShared (detail::SkinState& state, ResourceId id)
     {
@@ -74,7 +80,10 @@ namespace
         if (state.pictureDecoder != nullptr)
         {
             if (auto ahead = state.pictureDecoder->take (id); ahead.has_value() && isUsablePicture (*ahead))
+            {
+                keepStripFrames (state, *ahead, state.pictureDecoder->takeFrames (id));
                 return state.decodedPictures.emplace (id, std::move (*ahead)).first->second;
+            }
         }
 
         auto image = decodeOrBroken (id);
@@ -238,15 +247,15 @@ juce::Image getFilmstripFrame (int frame, const juce::Image& strip, std::string_
     if (const auto cached = cache.find (cacheKey); cached != cache.end())
         return cached->second;
 
-    const auto side = static_cast<juce::int64> (strip.getHeight());
-    const auto left = static_cast<juce::int64> (frame) * side;
+    // A strip the decoder cut already: its frames, shared.
+    if (const auto cut = state.stripFrames.find (strip.getPixelData());
+        cut != state.stripFrames.end() && frame >= 0 && static_cast<std::size_t> (frame) < cut->second.size())
+        return cache.insert_or_assign (std::move (cacheKey), cut->second[static_cast<std::size_t> (frame)]).first->second;
 
-    if (! strip.isValid() || frame < 0 || side < 1 || left >= strip.getWidth())
+    auto copy = cutFilmstripFrame (strip, frame);
+    if (! copy.isValid())
         return {};
 
-    const auto area = juce::Rectangle<int> (static_cast<int> (left), 0, static_cast<int> (side), static_cast<int> (side))
-                          .getIntersection (strip.getBounds());
-    auto copy = strip.getClippedImage (area).createCopy();
     return cache.insert_or_assign (std::move (cacheKey), copy).first->second;
 }
 
@@ -358,6 +367,7 @@ void prefetchSkinImages (std::initializer_list<std::string_view> keys)
         if (state.pictureDecoder != nullptr)
             if (auto ahead = state.pictureDecoder->take (*id); ahead.has_value() && isUsablePicture (*ahead))
             {
+                keepStripFrames (state, *ahead, state.pictureDecoder->takeFrames (*id));
                 state.decodedPictures.emplace (*id, std::move (*ahead));
                 continue;
             }

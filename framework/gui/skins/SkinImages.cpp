@@ -12,6 +12,19 @@ juce::Image loadSkinImage (const ResourceData& bytes)
     return juce::ImageFileFormat::loadFrom (bytes.data, bytes.size);
 }
 
+juce::Image cutFilmstripFrame (const juce::Image& strip, int frame)
+{
+    const auto side = static_cast<juce::int64> (strip.getHeight());
+    const auto left = static_cast<juce::int64> (frame) * side;
+
+    if (! strip.isValid() || frame < 0 || side < 1 || left >= strip.getWidth())
+        return {};
+
+    const auto area = juce::Rectangle<int> (static_cast<int> (left), 0, static_cast<int> (side), static_cast<int> (side))
+                          .getIntersection (strip.getBounds());
+    return strip.getClippedImage (area).createCopy();
+}
+
 std::int64_t getPngPixelCount (const ResourceData& bytes)
 {
     // The signature, then the first chunk, which must be IHDR: its length

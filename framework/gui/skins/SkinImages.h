@@ -13,6 +13,11 @@ namespace velqo::gui
     JPEG, GIF); null when they are none. */
 juce::Image loadSkinImage (const ResourceData& bytes);
 
+/** A copy of frame `frame` of a horizontal film strip of square frames (the
+    strip's height wide), clipped to the strip; null when the frame starts
+    outside it. */
+juce::Image cutFilmstripFrame (const juce::Image& strip, int frame);
+
 /** Width times height of a PNG file as its header gives them, without
     decoding it; 0 for any other bytes. Decoding takes time in proportion to
     this, not to the file's size: a flat background of a few kilobytes can
