@@ -1,5 +1,7 @@
 #include "vismeran/SpectralBlur.h"
 
+#include "dsp/phasevocoder/VectorKernels.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -10,6 +12,8 @@ namespace
 {
     constexpr int numBlurChannels = 2;
     constexpr int wordBits = 64;
+    /** In place of a bin's last magnitude: it took the latched frame's phase. */
+    constexpr float adoptedPhase = -2.0f;
 
     void fill (std::vector<float>& buffer, float value) noexcept
     {
@@ -168,7 +172,11 @@ void SpectralBlur::prepare()
     wordsPerChannel = (slotStride + wordBits - 1) / wordBits;
     heldSlots.assign (static_cast<size_t> (numChannels * wordsPerChannel), 0);
     touchedSlots.assign (static_cast<size_t> (wordsPerChannel), 0);
-    levels.assign (static_cast<size_t> (binStride), 0.0f);
+    for (auto* buffer : { &phaseReal, &phaseImag, &previousMagnitude })
+        buffer->assign (bins, 0.0f);
+
+    for (auto* buffer : { &levels, &turnReal, &turnImag, &randomAngles, &randomSines, &randomCosines })
+        buffer->assign (static_cast<size_t> (binStride), 0.0f);
 
     numBlurTimes = 0;
     clock.prepare();
@@ -187,10 +195,41 @@ void SpectralBlur::reset() noexcept
     // keep theirs.
     fill (olderResidual, 0.0f);
     fill (newerResidual, 0.0f);
+    setTurns();
+    startPhases();
+    fill (previousMagnitude, -1.0f);
     fill (olderAmplitude, 0.0f);
     markHeldSlots();
 
     applyBlurTimes();
+}
+
+void SpectralBlur::startPhases() noexcept
+{
+    // Spread over the circle, as the phases of a steady noise are: bins all
+    // in phase would sum to a pulse at the frame's edge, where the synthesis
+    // window is silent. The same phases after every reset.
+    random.setSeed (phaseSeed);
+    auto* const angles = levels.data();
+
+    kernels::fillRandomPhases (random, angles, binStride);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        kernels::sinCos (angles, plane (phaseImag, channel, binStride), plane (phaseReal, channel, binStride), binStride);
+}
+
+void SpectralBlur::setTurns() noexcept
+{
+    const auto advance = setup->frameSize > 0 ? juce::MathConstants<float>::twoPi * static_cast<float> (setup->hopSize)
+                                                    / static_cast<float> (setup->frameSize)
+                                              : 0.0f;
+    auto* const angles = levels.data();
+    const auto bins = juce::jmin (numBins, binStride);
+
+    for (int k = 0; k < bins; ++k)
+        angles[k] = advance * static_cast<float> (k);
+
+    kernels::sinCos (angles, turnImag.data(), turnReal.data(), bins);
 }
 
 void SpectralBlur::lightReset() noexcept
@@ -319,8 +358,114 @@ void SpectralBlur::process (PhaseVocoder& frame) noexcept
 
     frame.clearPeaks();
 
+    // One set of random phases for both channels, as the synthesis has it:
+    // a mono input, analysed once, stays the same on both sides.
+    kernels::fillRandomPhases (random, randomAngles.data(), numBins);
+    kernels::sinCos (randomAngles.data(), randomSines.data(), randomCosines.data(), numBins);
+
     for (int channel = 0; channel < channels; ++channel)
         render (frame, channel);
+
+    // After the renders: each takes the magnitudes for writing.
+    frame.takeCoherentResidual();
+}
+
+void SpectralBlur::turnPhases (int channel) noexcept
+{
+    auto* const re = plane (phaseReal, channel, binStride);
+    auto* const im = plane (phaseImag, channel, binStride);
+    const auto* const turnRe = turnReal.data();
+    const auto* const turnIm = turnImag.data();
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        const auto r = re[k] * turnRe[k] - im[k] * turnIm[k];
+        const auto i = re[k] * turnIm[k] + im[k] * turnRe[k];
+        // One Newton step back to unit length, so that rounding cannot grow
+        // or shrink a hold however long it lasts.
+        const auto g = 1.5f - 0.5f * (r * r + i * i);
+        re[k] = r * g;
+        im[k] = i * g;
+    }
+}
+
+void SpectralBlur::latchPhases (PhaseVocoder& frame, int channel, int bins) noexcept
+{
+    // A bin whose output is mostly the frame it latches now takes that
+    // frame's phase (the content steps there anyway); one still gliding from
+    // what it held goes on with its own phase, so that nothing steps.
+    const auto* const trigger = clock.getTriggers (channel);
+    const auto* const phase = clock.getPhases (channel);
+    const auto index = static_cast<size_t> (channel);
+    const auto* const real = frame.getResidualReal().getChannelPointer (index);
+    const auto* const imag = frame.getResidualImag().getChannelPointer (index);
+    auto* const re = plane (phaseReal, channel, binStride);
+    auto* const im = plane (phaseImag, channel, binStride);
+    auto* const previous = plane (previousMagnitude, channel, binStride);
+
+    for (int k = juce::jmax (1, setup->frameBin20); k < bins; ++k)
+    {
+        if (! (trigger[k] > 0.0f))
+            continue;
+
+        const auto weight = freeze ? 1.0f : (direction ? phase[k] : 1.0f - phase[k]);
+        const auto magnitude = std::sqrt (real[k] * real[k] + imag[k] * imag[k]);
+
+        if (weight > 0.5f && magnitude > 0.0f)
+        {
+            re[k] = real[k] / magnitude;
+            im[k] = imag[k] / magnitude;
+            previous[k] = adoptedPhase;
+        }
+    }
+}
+
+void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noexcept
+{
+    // A bin whose magnitude stands still (held, frozen) goes on with its own
+    // phase: its frames add up as a steady signal's, without roughness or a
+    // step at their joins. One still gliding changes from frame to frame,
+    // where frames of one phase would add up to less than their power; it
+    // takes a random phase and the gain of an incoherent sum, as the
+    // synthesis gives a residual of random phases. The random phase becomes
+    // the bin's own, so a hold starts from where the glide ended. Below 20 Hz
+    // the residual has no magnitude of its own.
+    const auto index = static_cast<size_t> (channel);
+    const auto* const magnitudes = frame.getResidual().getChannelPointer (index);
+    auto* const outRe = frame.getResidualReal().getChannelPointer (index);
+    auto* const outIm = frame.getResidualImag().getChannelPointer (index);
+    auto* const re = plane (phaseReal, channel, binStride);
+    auto* const im = plane (phaseImag, channel, binStride);
+    auto* const previous = plane (previousMagnitude, channel, binStride);
+    const auto first = juce::jlimit (0, bins, setup->frameBin20);
+    const auto incoherentGain = std::sqrt (static_cast<float> (juce::jmax (1, setup->frameOverlap)));
+
+    std::fill (outRe, outRe + first, 0.0f);
+    std::fill (outIm, outIm + first, 0.0f);
+
+    const auto* const sines = randomSines.data();
+    const auto* const cosines = randomCosines.data();
+
+    for (int k = first; k < bins; ++k)
+    {
+        const auto m = magnitudes[k];
+
+        // A bin that took the latched frame's phase sounds it as analysed.
+        if (m != previous[k] && previous[k] != adoptedPhase)
+        {
+            re[k] = cosines[k];
+            im[k] = sines[k];
+            outRe[k] = m * incoherentGain * re[k];
+            outIm[k] = m * incoherentGain * im[k];
+        }
+        else
+        {
+            outRe[k] = m * re[k];
+            outIm[k] = m * im[k];
+        }
+
+        previous[k] = m;
+    }
 }
 
 void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
@@ -349,6 +494,10 @@ void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
             residualNew[k] = residual[k];
         }
     }
+
+    // The phases go on by one hop before a latch replaces any.
+    turnPhases (channel);
+    latchPhases (frame, channel, bins);
 
     if (slotsPerBin < 1)
         return;
@@ -404,6 +553,15 @@ void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
             held[word] = (previous != 0.0f || current != 0.0f) ? (held[word] | bit) : (held[word] & ~bit);
         }
     }
+}
+
+bool SpectralBlur::hasNeighbourIn (const float* amplitudes, int slot, int slots) noexcept
+{
+    for (auto j = juce::jmax (0, slot - neighbourSlots); j <= juce::jmin (slots - 1, slot + neighbourSlots); ++j)
+        if (amplitudes[j] > 0.0f)
+            return true;
+
+    return false;
 }
 
 void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
@@ -468,6 +626,8 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
         });
     }
 
+    renderPhases (frame, channel, bins);
+
     if (slotsPerBin < 1)
         return;
 
@@ -498,7 +658,16 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
             if (a > 0.0f || b > 0.0f)
             {
                 const auto p = phase[k];
-                const auto amplitude = (a + (b - a) * p) * level[k];
+                // A partial that is in one held frame only, with none next
+                // to it in the other (where it would have moved a slot),
+                // fades by power: faded linearly against unrelated partials
+                // that come in, half their power would be gone half way.
+                auto glide = a + (b - a) * p;
+
+                if ((a > 0.0f) != (b > 0.0f) && ! hasNeighbourIn (a > 0.0f ? amplitudeTo : amplitudeFrom, j, slots))
+                    glide = a > 0.0f ? a * std::sqrt (1.0f - p) : b * std::sqrt (p);
+
+                const auto amplitude = glide * level[k];
 
                 if (amplitude > 0.0f)
                     frame.enterPeak (channel, j, amplitude, frequencyFrom[j] + (frequencyTo[j] - frequencyFrom[j]) * p);

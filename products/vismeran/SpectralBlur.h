@@ -194,8 +194,18 @@ private:
     }
 
     void applyBlurTimes() noexcept;
+    void setTurns() noexcept;
+    void startPhases() noexcept;
+    void turnPhases (int channel) noexcept;
+    void latchPhases (PhaseVocoder& frame, int channel, int bins) noexcept;
+    void renderPhases (PhaseVocoder& frame, int channel, int bins) noexcept;
     void latch (PhaseVocoder& frame, int channel) noexcept;
     void render (PhaseVocoder& frame, int channel) noexcept;
+
+    /** How far a partial may move between two held frames and still count as the same. */
+    static constexpr int neighbourSlots = 1;
+    /** Whether a slot within neighbourSlots of `slot` holds a partial. */
+    static bool hasNeighbourIn (const float* amplitudes, int slot, int slots) noexcept;
     void markHeldSlots() noexcept;
 
     std::uint64_t* heldWords (int channel) noexcept { return heldSlots.data() + channel * wordsPerChannel; }
@@ -229,6 +239,16 @@ private:
     std::vector<std::uint64_t> heldSlots;
     std::vector<std::uint64_t> touchedSlots;
     int wordsPerChannel = 0;
+
+    // Per bin and channel: the phase the residual goes on with, as a unit
+    // phasor; per bin its turn over one hop, the advance of the bin's centre
+    // frequency, so that the frames of a hold add up as a steady signal's do.
+    std::vector<float> phaseReal, phaseImag, turnReal, turnImag;
+    // Per bin and channel the magnitude of the last frame: one that stands
+    // still is held. Per bin of one channel the random phases of a frame.
+    std::vector<float> previousMagnitude, randomAngles, randomSines, randomCosines;
+    static constexpr juce::int64 phaseSeed = 0x6b1e;
+    juce::Random random;
 
     // Per bin of one channel: the wet level of the frame being rendered.
     std::vector<float> levels;

@@ -236,20 +236,22 @@ TEST_F (SpectralBlurTest, PeaksStartWithoutAGlideAndFadeAtTheirLastFrequency)
         float amplitudeIn, frequencyIn, amplitudeOut, frequencyOut;
     };
 
+    // A peak in one held frame only comes and goes by power (the square
+    // root of the phase); one in both glides linearly.
     const Step steps[] {
-        { 1.0f, 0.1f, 0.25f, 0.1f },    // 1: latch, a new peak at its own frequency
-        { 0.9f, 0.3f, 0.5f, 0.1f },     // 2: the analysis between latches is not heard
-        { 0.0f, 0.0f, 0.75f, 0.1f },    // 3
-        { 0.0f, 0.0f, 1.0f, 0.1f },     // 4: latch, the peak has gone
-        { 0.0f, 0.0f, 0.75f, 0.1f },    // 5: it fades at its last frequency
-        { 0.0f, 0.0f, 0.5f, 0.1f },     // 6
-        { 0.0f, 0.0f, 0.25f, 0.1f },    // 7
-        { 2.0f, 0.2f, 0.0f, 0.0f },     // 8: latch, a new peak, silent at phase 0
-        { 0.0f, 0.0f, 0.5f, 0.2f },     // 9: no glide from the old frequency
-        { 0.0f, 0.0f, 1.0f, 0.2f },     // 10
-        { 0.0f, 0.0f, 1.5f, 0.2f },     // 11
-        { 1.0f, 0.25f, 2.0f, 0.2f },    // 12: latch, the peak moves
-        { 0.0f, 0.0f, 1.75f, 0.2125f }, // 13: amplitude and frequency glide together
+        { 1.0f, 0.1f, 0.5f, 0.1f },       // 1: latch, a new peak at its own frequency
+        { 0.9f, 0.3f, 0.70711f, 0.1f },   // 2: the analysis between latches is not heard
+        { 0.0f, 0.0f, 0.86603f, 0.1f },   // 3
+        { 0.0f, 0.0f, 1.0f, 0.1f },       // 4: latch, the peak has gone
+        { 0.0f, 0.0f, 0.86603f, 0.1f },   // 5: it fades at its last frequency
+        { 0.0f, 0.0f, 0.70711f, 0.1f },   // 6
+        { 0.0f, 0.0f, 0.5f, 0.1f },       // 7
+        { 2.0f, 0.2f, 0.0f, 0.0f },       // 8: latch, a new peak, silent at phase 0
+        { 0.0f, 0.0f, 1.0f, 0.2f },       // 9: no glide from the old frequency
+        { 0.0f, 0.0f, 1.41421f, 0.2f },   // 10
+        { 0.0f, 0.0f, 1.73205f, 0.2f },   // 11
+        { 1.0f, 0.25f, 2.0f, 0.2f },      // 12: latch, the peak moves
+        { 0.0f, 0.0f, 1.75f, 0.2125f },   // 13: amplitude and frequency glide together
     };
 
     auto n = 0;
@@ -261,7 +263,7 @@ TEST_F (SpectralBlurTest, PeaksStartWithoutAGlideAndFadeAtTheirLastFrequency)
 
         for (int channel = 0; channel < 2; ++channel)
         {
-            EXPECT_FLOAT_EQ (amplitudeOut (slot, channel), step.amplitudeOut) << "frame " << n;
+            EXPECT_NEAR (amplitudeOut (slot, channel), step.amplitudeOut, 1.0e-5f) << "frame " << n;
             if (step.amplitudeOut > 0.0f)
             {
                 EXPECT_FLOAT_EQ (frequencyOut (slot, channel), step.frequencyOut) << "frame " << n;
@@ -360,7 +362,14 @@ struct EverySlotBlur
             {
                 const auto i = slots + static_cast<size_t> (j);
                 const auto a = fromAmplitude[i], c = toAmplitude[i];
-                const auto amplitude = (a + (c - a) * p) * level;
+                // A peak alone in one held frame, with none within a slot
+                // of it in the other, comes and goes by power.
+                const auto& other = a > 0.0f ? toAmplitude : fromAmplitude;
+                auto alone = (a > 0.0f) != (c > 0.0f);
+                for (auto n = juce::jmax (0, j - 1); n <= juce::jmin (numBins * slotsPerBin - 1, j + 1); ++n)
+                    alone = alone && ! (other[slots + static_cast<size_t> (n)] > 0.0f);
+                const auto glide = alone ? (a > 0.0f ? a * std::sqrt (1.0f - p) : c * std::sqrt (p)) : a + (c - a) * p;
+                const auto amplitude = glide * level;
 
                 if ((a > 0.0f || c > 0.0f) && amplitude > 0.0f)
                 {
@@ -474,7 +483,7 @@ TEST_F (SpectralBlurTest, PeaksOfDryBinsAreRemoved)
     }
 
     EXPECT_EQ (amplitudeOut (drySlot), 0.0f);
-    EXPECT_FLOAT_EQ (amplitudeOut (wetSlot), 0.75f);
+    EXPECT_FLOAT_EQ (amplitudeOut (wetSlot), std::sqrt (0.75f)) << "a new peak comes in by power";
 }
 
 //==============================================================================
@@ -735,10 +744,10 @@ TEST_F (SpectralBlurTest, EnvelopeAndGainScaleTheWetFrame)
     });
 
     analyse (10.0f, slot, 1.0f, 0.3f);
-    process(); // phase 0.25: glide 2.5 and 0.25
+    process(); // phase 0.25: glide 2.5, and a new peak by power 0.5
     const auto level = blur.getGain() * SpectralBlur::envelopeAt (0.75f, 0.25f);
     EXPECT_NEAR (residualOut (20), 2.5f * level, 1.0e-5f);
-    EXPECT_NEAR (amplitudeOut (slot), 0.25f * level, 1.0e-6f);
+    EXPECT_NEAR (amplitudeOut (slot), 0.5f * level, 1.0e-6f);
 
     blur.setEnvelope (0.0f);
     blur.setGain (-100.0f);
