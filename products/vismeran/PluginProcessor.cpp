@@ -352,6 +352,11 @@ void VELQOAudioProcessor::FrameEffects::process (velqo::dsp::fd::PhaseVocoder& f
 {
     owner.blur.process (frame);
     owner.pitchShift.process (frame);
+
+    // The random-phase stage gives every bin a new phase and the gain of an
+    // incoherent sum: the residual goes in as magnitudes.
+    if (owner.lush)
+        frame.getResidual();
 }
 
 void VELQOAudioProcessor::FrameEffects::beforeInverse (velqo::dsp::fd::PhaseVocoder& frame) noexcept

@@ -12,6 +12,8 @@ namespace
 {
     constexpr int numBlurChannels = 2;
     constexpr int wordBits = 64;
+    /** How near the glide must be to the analysed magnitude to count as steady. */
+    constexpr float steadyTolerance = 0.05f;
     /** In place of a bin's last magnitude: it took the latched frame's phase. */
     constexpr float adoptedPhase = -2.0f;
 
@@ -175,7 +177,7 @@ void SpectralBlur::prepare()
     for (auto* buffer : { &phaseReal, &phaseImag, &previousMagnitude })
         buffer->assign (bins, 0.0f);
 
-    for (auto* buffer : { &levels, &turnReal, &turnImag, &randomAngles, &randomSines, &randomCosines })
+    for (auto* buffer : { &levels, &turnReal, &turnImag, &randomAngles, &randomSines, &randomCosines, &analysedMagnitudes })
         buffer->assign (static_cast<size_t> (binStride), 0.0f);
 
     numBlurTimes = 0;
@@ -445,13 +447,28 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
 
     const auto* const sines = randomSines.data();
     const auto* const cosines = randomCosines.data();
+    const auto* const analysed = analysedMagnitudes.data();
+    const auto* const level = levels.data();
 
     for (int k = first; k < bins; ++k)
     {
         const auto m = magnitudes[k];
+        const auto analysedPower = outRe[k] * outRe[k] + outIm[k] * outIm[k];
+        const auto wanted = level[k] * analysed[k];
 
+        if (m > 0.0f && analysedPower > 0.0f && std::abs (m - wanted) <= steadyTolerance * wanted)
+        {
+            // Where the glide is what the analysis has now (a steady signal),
+            // the bin sounds with the analysed phase: no random phase spreads
+            // it into its neighbours.
+            const auto inverse = 1.0f / std::sqrt (analysedPower);
+            re[k] = outRe[k] * inverse;
+            im[k] = outIm[k] * inverse;
+            outRe[k] = m * re[k];
+            outIm[k] = m * im[k];
+        }
         // A bin that took the latched frame's phase sounds it as analysed.
-        if (m != previous[k] && previous[k] != adoptedPhase)
+        else if (m != previous[k] && previous[k] != adoptedPhase)
         {
             re[k] = cosines[k];
             im[k] = sines[k];
@@ -598,6 +615,9 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
     const auto shaped = envelope != 0.0f;
     const auto shape = makeEnvelopeShape (envelope);
     auto* const level = levels.data();
+
+    // The analysed magnitudes, which the glide is about to replace.
+    std::copy (residual, residual + bins, analysedMagnitudes.data());
 
     // One loop per kind of shape, so that the plain ones run four bins at a
     // time; each bin's level is the same product as shape.at gives.

@@ -246,7 +246,7 @@ private:
     std::vector<float> phaseReal, phaseImag, turnReal, turnImag;
     // Per bin and channel the magnitude of the last frame: one that stands
     // still is held. Per bin of one channel the random phases of a frame.
-    std::vector<float> previousMagnitude, randomAngles, randomSines, randomCosines;
+    std::vector<float> previousMagnitude, randomAngles, randomSines, randomCosines, analysedMagnitudes;
     static constexpr juce::int64 phaseSeed = 0x6b1e;
     juce::Random random;
 

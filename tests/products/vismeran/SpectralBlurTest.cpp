@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -225,6 +226,70 @@ INSTANTIATE_TEST_SUITE_P (
                        GlideCase { "Frozen", true, true, { 10.0f, 10.0f, 10.0f, 40.0f, 40.0f, 40.0f, 40.0f, 80.0f } },
                        GlideCase { "FrozenEitherWay", false, true, { 10.0f, 10.0f, 10.0f, 40.0f, 40.0f, 40.0f, 40.0f, 80.0f } }),
     [] (const auto& test) { return std::string (test.param.name); });
+
+TEST_F (SpectralBlurTest, AResidualGlidingAsAnalysedKeepsItsPhasesAndOneChangingTakesNew)
+{
+    // The same analysed residual in every frame: once both held frames hold
+    // it, the glide is the analysis, and each bin goes out as analysed.
+    setTimes (fourHops);
+    const auto first = manager.getSetup().frameBin20;
+    const auto value = [] (int k) { return std::polar (0.5f + 0.01f * static_cast<float> (k), 0.37f * static_cast<float> (k)); };
+
+    const auto analyseResidual = [&] (float scale) {
+        analyse (0.0f);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int k = 0; k < numBins; ++k)
+            {
+                const auto z = scale * value (k);
+                frame.getResidual().setSample (channel, k, std::abs (z));
+                frame.getResidualReal().setSample (channel, k, z.real());
+                frame.getResidualImag().setSample (channel, k, z.imag());
+            }
+    };
+
+    for (int n = 0; n < 9; ++n)
+    {
+        analyseResidual (1.0f);
+        process();
+    }
+
+    ASSERT_TRUE (frame.hasCoherentResidual());
+    for (int channel = 0; channel < 2; ++channel)
+        for (int k = 0; k < numBins; ++k)
+        {
+            const auto expected = k < first ? std::complex<float>() : value (k);
+            EXPECT_NEAR (frame.getResidualReal().getSample (channel, k), expected.real(), 1.0e-5f) << "bin " << k;
+            EXPECT_NEAR (frame.getResidualImag().getSample (channel, k), expected.imag(), 1.0e-5f) << "bin " << k;
+        }
+
+    // Louder from now: until the next latch the held frames stand still and
+    // each bin goes on from its phase; once the glide moves away from both
+    // held frames and the analysis, each bin keeps the glided magnitude on
+    // another phase, with the gain of frames that add up by power (the
+    // square root of the overlap, 2).
+    for (int n = 0; n < 3; ++n)
+    {
+        analyseResidual (3.0f);
+        process();
+        const std::complex<float> out (frame.getResidualReal().getSample (0, 10), frame.getResidualImag().getSample (0, 10));
+        EXPECT_NEAR (std::abs (out), std::abs (value (10)), 1.0e-5f) << "held, frame " << n;
+    }
+
+    for (int n = 0; n < 2; ++n)
+    {
+        analyseResidual (3.0f);
+        process();
+    }
+
+    auto samePhase = 0;
+    for (int k = first; k < numBins; ++k)
+    {
+        const std::complex<float> out (frame.getResidualReal().getSample (0, k), frame.getResidualImag().getSample (0, k));
+        EXPECT_NEAR (std::abs (out), 2.0f * residualOut (k), 1.0e-4f) << "bin " << k;
+        samePhase += std::abs (std::arg (out / value (k))) < 0.01f ? 1 : 0;
+    }
+    EXPECT_LT (samePhase, 5);
+}
 
 TEST_F (SpectralBlurTest, PeaksStartWithoutAGlideAndFadeAtTheirLastFrequency)
 {
