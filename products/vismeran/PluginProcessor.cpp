@@ -210,6 +210,10 @@ void VELQOAudioProcessor::applyLush() noexcept
 {
     lush = ! chain.getSetup().isResolutionMode;
 
+    // From the first frame of the new set-up (see updateParameters).
+    if (lush)
+        blur.setPhasesKept (false);
+
     // The random-phase stage gives the whole frame, residual included, the
     // gain of an incoherent sum; the residual must not have it twice.
     auto& synthesis = chain.getSynthesis();
@@ -308,6 +312,10 @@ void VELQOAudioProcessor::updateParameters()
         semitonesApplied = true;
     }
 
+    // The blur's residual phases are of no use where the random-phase stage
+    // draws every phase anew, or the pitch shift moves the bins.
+    blur.setPhasesKept (! lush && semitones == 0.0f);
+
     updateFilters();
 
     const auto gains = mute.update (spectralManager.isChangePending(), getValue (InputLevel), getValue (OutputLevel),
@@ -352,11 +360,6 @@ void VELQOAudioProcessor::FrameEffects::process (velqo::dsp::fd::PhaseVocoder& f
 {
     owner.blur.process (frame);
     owner.pitchShift.process (frame);
-
-    // The random-phase stage gives every bin a new phase and the gain of an
-    // incoherent sum: the residual goes in as magnitudes.
-    if (owner.lush)
-        frame.getResidual();
 }
 
 void VELQOAudioProcessor::FrameEffects::beforeInverse (velqo::dsp::fd::PhaseVocoder& frame) noexcept

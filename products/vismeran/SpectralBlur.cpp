@@ -362,14 +362,18 @@ void SpectralBlur::process (PhaseVocoder& frame) noexcept
 
     // One set of random phases for both channels, as the synthesis has it:
     // a mono input, analysed once, stays the same on both sides.
-    kernels::fillRandomPhases (random, randomAngles.data(), numBins);
-    kernels::sinCos (randomAngles.data(), randomSines.data(), randomCosines.data(), numBins);
+    if (phasesKept)
+    {
+        kernels::fillRandomPhases (random, randomAngles.data(), numBins);
+        kernels::sinCos (randomAngles.data(), randomSines.data(), randomCosines.data(), numBins);
+    }
 
     for (int channel = 0; channel < channels; ++channel)
         render (frame, channel);
 
     // After the renders: each takes the magnitudes for writing.
-    frame.takeCoherentResidual();
+    if (phasesKept)
+        frame.takeCoherentResidual();
 }
 
 void SpectralBlur::turnPhases (int channel) noexcept
@@ -513,8 +517,11 @@ void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
     }
 
     // The phases go on by one hop before a latch replaces any.
-    turnPhases (channel);
-    latchPhases (frame, channel, bins);
+    if (phasesKept)
+    {
+        turnPhases (channel);
+        latchPhases (frame, channel, bins);
+    }
 
     if (slotsPerBin < 1)
         return;
@@ -617,7 +624,8 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
     auto* const level = levels.data();
 
     // The analysed magnitudes, which the glide is about to replace.
-    std::copy (residual, residual + bins, analysedMagnitudes.data());
+    if (phasesKept)
+        std::copy (residual, residual + bins, analysedMagnitudes.data());
 
     // One loop per kind of shape, so that the plain ones run four bins at a
     // time; each bin's level is the same product as shape.at gives.
@@ -646,7 +654,8 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
         });
     }
 
-    renderPhases (frame, channel, bins);
+    if (phasesKept)
+        renderPhases (frame, channel, bins);
 
     if (slotsPerBin < 1)
         return;

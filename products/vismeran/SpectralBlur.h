@@ -144,6 +144,13 @@ public:
     /** On: every bin shows its newer held frame, still refreshed at each latch. [audio thread] */
     void setFreeze (bool shouldFreeze) noexcept { freeze = shouldFreeze; }
 
+    /** On (the default): the residual goes out as complex values, each bin
+        on a phase of its own (see process). Off: as magnitudes alone, for
+        the synthesis's random phases, where a later stage gives the frame
+        new phases or moves its bins anyway. [audio thread] */
+    void setPhasesKept (bool shouldKeep) noexcept { phasesKept = shouldKeep; }
+    bool getPhasesKept() const noexcept { return phasesKept; }
+
     /** The host transport of this block (see BlurClock::setTransport). [audio thread] */
     void setTransport (const BlurClock::TransportEvents& events) noexcept { clock.setTransport (events); }
 
@@ -222,6 +229,7 @@ private:
     float envelope = 0.0f;
     bool direction = true;
     bool freeze = false;
+    bool phasesKept = true;
 
     // Per bin: the blur times as given (up to binStride values), the dry mask
     // and the held residual pair.

@@ -289,6 +289,13 @@ TEST_F (SpectralBlurTest, AResidualGlidingAsAnalysedKeepsItsPhasesAndOneChanging
         samePhase += std::abs (std::arg (out / value (k))) < 0.01f ? 1 : 0;
     }
     EXPECT_LT (samePhase, 5);
+
+    // Where a later stage gives new phases, the residual goes as magnitudes.
+    blur.setPhasesKept (false);
+    analyseResidual (1.0f);
+    process();
+    EXPECT_FALSE (frame.hasCoherentResidual());
+    EXPECT_FALSE (frame.isAsAnalysed());
 }
 
 TEST_F (SpectralBlurTest, PeaksStartWithoutAGlideAndFadeAtTheirLastFrequency)
