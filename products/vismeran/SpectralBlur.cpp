@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace velqo::dsp::fd::fx
 {
@@ -454,37 +455,30 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
     const auto* const analysed = analysedMagnitudes.data();
     const auto* const level = levels.data();
 
+    // Without branches: which of the three a bin takes is as good as random.
     for (int k = first; k < bins; ++k)
     {
         const auto m = magnitudes[k];
         const auto analysedPower = outRe[k] * outRe[k] + outIm[k] * outIm[k];
         const auto wanted = level[k] * analysed[k];
 
-        if (m > 0.0f && analysedPower > 0.0f && std::abs (m - wanted) <= steadyTolerance * wanted)
-        {
-            // Where the glide is what the analysis has now (a steady signal),
-            // the bin sounds with the analysed phase: no random phase spreads
-            // it into its neighbours.
-            const auto inverse = 1.0f / std::sqrt (analysedPower);
-            re[k] = outRe[k] * inverse;
-            im[k] = outIm[k] * inverse;
-            outRe[k] = m * re[k];
-            outIm[k] = m * im[k];
-        }
-        // A bin that took the latched frame's phase sounds it as analysed.
-        else if (m != previous[k] && previous[k] != adoptedPhase)
-        {
-            re[k] = cosines[k];
-            im[k] = sines[k];
-            outRe[k] = m * incoherentGain * re[k];
-            outIm[k] = m * incoherentGain * im[k];
-        }
-        else
-        {
-            outRe[k] = m * re[k];
-            outIm[k] = m * im[k];
-        }
+        // Where the glide is what the analysis has now (a steady signal),
+        // the bin sounds with the analysed phase: no random phase spreads
+        // it into its neighbours.
+        const auto steady = m > 0.0f && analysedPower > 0.0f && std::abs (m - wanted) <= steadyTolerance * wanted;
+        // One that stands still, or took the latched frame's phase (see
+        // latchPhases), goes on with its own; any other glides on a random
+        // phase.
+        const auto own = m == previous[k] || previous[k] == adoptedPhase;
+        const auto inverse = 1.0f / std::sqrt (std::max (analysedPower, std::numeric_limits<float>::min()));
+        const auto phaseRe = steady ? outRe[k] * inverse : (own ? re[k] : cosines[k]);
+        const auto phaseIm = steady ? outIm[k] * inverse : (own ? im[k] : sines[k]);
+        const auto scaled = steady || own ? m : m * incoherentGain;
 
+        re[k] = phaseRe;
+        im[k] = phaseIm;
+        outRe[k] = scaled * phaseRe;
+        outIm[k] = scaled * phaseIm;
         previous[k] = m;
     }
 }

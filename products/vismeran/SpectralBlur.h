@@ -156,6 +156,11 @@ public:
 
     /** Once per analysed frame, before the pitch shifter: advances the clock,
         latches, and writes the blurred residual and peaks into the frame.
+        With phases kept the residual goes out as complex values too: a bin
+        whose glide meets the analysis (within 5 %) with the analysed phase;
+        one that stands still (held, frozen) or has just taken the frame it
+        latched with its own phase, turned by its centre frequency per hop;
+        any other with a random phase and the gain of an incoherent sum.
         [audio thread] */
     void process (PhaseVocoder& frame) noexcept;
 

@@ -98,13 +98,12 @@ public:
         this frame: then partials and residual may give back the analysed
         frame as it was. */
     bool isAsAnalysed() const noexcept { return asAnalysed; }
-    /** The complex residual (getResidualReal, getResidualImag) for writing a
-        residual that goes on with the phases written: the frame is no longer
-        as analysed, but the synthesis adds these values as they stand rather
-        than the magnitudes with random phases, and partials still at their
-        analysed values keep their analysis phases. Until the next analysis,
-        or until the magnitudes are taken for writing (getResidual), which no
-        longer match them. */
+    /** Marks the complex residual (getResidualReal, getResidualImag) as
+        written by an effect, phases and all: the frame is no longer as
+        analysed, but the synthesis adds these values as they stand rather
+        than the magnitudes with random phases. Until the next analysis, or
+        until the magnitudes are taken for writing (getResidual), which then
+        no longer match them. */
     void takeCoherentResidual() noexcept
     {
         asAnalysed = false;
