@@ -1,5 +1,6 @@
 #include "vismeran/SpectralBlur.h"
 
+#include "dsp/phasevocoder/SimdMath.h"
 #include "dsp/phasevocoder/VectorKernels.h"
 
 #include <algorithm>
@@ -456,7 +457,46 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
     const auto* const level = levels.data();
 
     // Without branches: which of the three a bin takes is as good as random.
-    for (int k = first; k < bins; ++k)
+    auto k = first;
+
+#if VELQO_SIMD_SSE2
+    {
+        const auto zero = _mm_setzero_ps();
+        const auto one = _mm_set1_ps (1.0f);
+        const auto tolerance = _mm_set1_ps (steadyTolerance);
+        const auto adopted = _mm_set1_ps (adoptedPhase);
+        const auto smallest = _mm_set1_ps (std::numeric_limits<float>::min());
+        const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const auto gainVector = _mm_set1_ps (incoherentGain);
+        const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+
+        for (; k + 4 <= bins; k += 4)
+        {
+            const auto m = _mm_loadu_ps (magnitudes + k);
+            const auto ar = _mm_loadu_ps (outRe + k);
+            const auto ai = _mm_loadu_ps (outIm + k);
+            const auto before = _mm_loadu_ps (previous + k);
+            const auto power = _mm_add_ps (_mm_mul_ps (ar, ar), _mm_mul_ps (ai, ai));
+            const auto wanted = _mm_mul_ps (_mm_loadu_ps (level + k), _mm_loadu_ps (analysed + k));
+            const auto steady = _mm_and_ps (_mm_and_ps (_mm_cmpgt_ps (m, zero), _mm_cmpgt_ps (power, zero)),
+                                            _mm_cmple_ps (_mm_and_ps (_mm_sub_ps (m, wanted), absMask), _mm_mul_ps (tolerance, wanted)));
+            const auto own = _mm_or_ps (_mm_cmpeq_ps (m, before), _mm_cmpeq_ps (before, adopted));
+            const auto inverse = _mm_div_ps (one, _mm_sqrt_ps (_mm_max_ps (power, smallest)));
+            const auto phaseRe = select (steady, _mm_mul_ps (ar, inverse), select (own, _mm_loadu_ps (re + k), _mm_loadu_ps (cosines + k)));
+            const auto phaseIm = select (steady, _mm_mul_ps (ai, inverse), select (own, _mm_loadu_ps (im + k), _mm_loadu_ps (sines + k)));
+            const auto scaled = select (_mm_or_ps (steady, own), m, _mm_mul_ps (m, gainVector));
+
+            _mm_storeu_ps (re + k, phaseRe);
+            _mm_storeu_ps (im + k, phaseIm);
+            _mm_storeu_ps (outRe + k, _mm_mul_ps (scaled, phaseRe));
+            _mm_storeu_ps (outIm + k, _mm_mul_ps (scaled, phaseIm));
+            _mm_storeu_ps (previous + k, m);
+        }
+    }
+#endif
+
+    // The same, one bin at a time.
+    for (; k < bins; ++k)
     {
         const auto m = magnitudes[k];
         const auto analysedPower = outRe[k] * outRe[k] + outIm[k] * outIm[k];
