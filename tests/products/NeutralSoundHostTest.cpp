@@ -110,8 +110,8 @@ double tolerance (const Product& product, int algorithm, Kind kind)
     // a gliding bin takes random phases, and holds go on with their own.
     constexpr double vismeran[3][4] {
         // tone, chord, noise, drums
-        { 4.0, 4.5, 2.25, 3.25 }, // Percussive
-        { 3.25, 1.5, 1.5, 3.25 }, // Mixed
+        { 4.0, 4.0, 2.25, 3.25 }, // Percussive
+        { 3.25, 1.5, 1.5, 2.5 },  // Mixed
         { 1.0, 1.0, 1.0, 2.5 },   // Tonal
     };
 
