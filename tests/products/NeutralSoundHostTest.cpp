@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 // What a user hears from each spectral product at neutral settings (no
@@ -103,6 +104,18 @@ double tolerance (const Product& product, int algorithm, Kind kind)
         { 3.5, 1.5, 3.5, 5.5 }, // Mixed
         { 1.0, 1.0, 2.5, 5.5 }, // Tonal
     };
+
+    // Quillot's delay, the same for every band and without feedback, hands
+    // on whole frames as they were analysed: the output is the input delayed.
+    constexpr double quillot[3][4] {
+        // tone, chord, noise, drums
+        { 0.1, 0.1, 0.1, 0.1 }, // Percussive
+        { 0.1, 0.1, 0.1, 0.1 }, // Mixed
+        { 0.1, 0.1, 0.1, 0.1 }, // Tonal
+    };
+
+    if (std::string_view (product.name) == "Quillot")
+        return quillot[algorithm][static_cast<int> (kind)];
 
     return product.keepsTheFrame ? 0.1 : table[algorithm][static_cast<int> (kind)];
 }

@@ -97,6 +97,11 @@ public:
         this frame: then partials and residual may give back the analysed
         frame as it was. */
     bool isAsAnalysed() const noexcept { return asAnalysed; }
+    /** Says that the description is again one an analysis left, as when a
+        whole earlier frame is handed on: partials with the amplitudes and
+        frequencies of the analysed rows and their analysis phases, the
+        residual with its complex values. [audio thread] */
+    void setAsAnalysed() noexcept { asAnalysed = true; }
     /** Clears a channel's residual below `count` bins, which the synthesis
         never adds from it, without counting as a change. */
     void clearResidualBelow (int channel, int count) noexcept;
