@@ -86,7 +86,7 @@ TEST_P (MaxDelayChoices, AreTheLengthsWhoseMemoryFits)
 }
 
 // The situations the dialog was written for: what was one choice at 345 MiB
-// per second is every choice at 72 MiB.
+// per second is every choice at 74 MiB.
 INSTANTIATE_TEST_SUITE_P (
     DelayMemoryBudget, MaxDelayChoices,
     ::testing::Values (BudgetCase { "EightGigabytesNeverSubtract", 8192, 6, 0, 48000.0, { true, true, true, true } },
