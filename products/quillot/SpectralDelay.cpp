@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #if ! (defined(__GNUC__) || defined(__clang__)) && (defined(_M_X64) || defined(_M_IX86))
  #include <xmmintrin.h>
@@ -129,9 +130,11 @@ SpectralDelay::Layout SpectralDelay::layoutFor (double sampleRate, float seconds
     layout.recordsAt = layout.bitsAt + slices * layout.words * sizeof (Bits);
     layout.countsAt = layout.recordsAt + slices * layout.slots * sizeof (Record);
     layout.bandsAt = layout.countsAt + slices * layout.words * sizeof (std::uint16_t);
-    layout.tablesAt = layout.bandsAt + layout.bandValues * sizeof (float);
+    layout.complexAt = layout.bandsAt + layout.bandValues * sizeof (float);
+    layout.tablesAt = layout.complexAt + 2 * layout.bandValues * sizeof (float);
     layout.generationsAt = layout.tablesAt + 3 * channels * layout.slots * sizeof (float);
-    layout.totalBytes = layout.generationsAt + static_cast<std::size_t> (layout.rows) * sizeof (std::uint32_t);
+    layout.analysedAt = layout.generationsAt + static_cast<std::size_t> (layout.rows) * sizeof (std::uint32_t);
+    layout.totalBytes = layout.analysedAt + static_cast<std::size_t> (layout.rows) * sizeof (std::uint8_t);
     return layout;
 }
 
@@ -210,10 +213,13 @@ void SpectralDelay::sizeBuffers (float seconds)
     records = reinterpret_cast<Record*> (at (layout.recordsAt));
     recordsBefore = reinterpret_cast<std::uint16_t*> (at (layout.countsAt));
     bandValues = reinterpret_cast<float*> (at (layout.bandsAt));
+    residualReals = reinterpret_cast<float*> (at (layout.complexAt));
+    residualImags = residualReals + layout.bandValues;
     delayTimes = reinterpret_cast<float*> (at (layout.tablesAt));
     curveValues = delayTimes + channels * layout.slots;
     bandFrames = reinterpret_cast<int*> (curveValues + channels * layout.slots);
     rowGenerations = reinterpret_cast<std::uint32_t*> (at (layout.generationsAt));
+    rowAnalysed = reinterpret_cast<std::uint8_t*> (at (layout.analysedAt));
     tableChannels = { delayTimes, delayTimes + layout.slots };
 
     numChannels = PhaseVocoder::numChannels;
@@ -254,9 +260,10 @@ void SpectralDelay::release() noexcept
     slotBits = nullptr;
     records = nullptr;
     recordsBefore = nullptr;
-    bandValues = delayTimes = curveValues = nullptr;
+    bandValues = residualReals = residualImags = delayTimes = curveValues = nullptr;
     bandFrames = nullptr;
     rowGenerations = nullptr;
+    rowAnalysed = nullptr;
     tableChannels = {};
 }
 
@@ -357,9 +364,11 @@ std::uint64_t lowBits (int count) noexcept
 }
 } // namespace
 
-void SpectralDelay::writeRow (PhaseVocoder& frame, int bins) noexcept
+void SpectralDelay::writeRow (PhaseVocoder& frame, int bins, bool analysed) noexcept
 {
     auto residual = frame.getResidual();
+    auto reals = frame.getResidualReal();
+    auto imags = frame.getResidualImag();
     const auto bandsGiven = juce::jmin (static_cast<std::size_t> (numBands), residual.getNumSamples());
 
     for (int c = 0; c < numChannels; ++c)
@@ -398,12 +407,71 @@ void SpectralDelay::writeRow (PhaseVocoder& frame, int bins) noexcept
             }
         }
 
-        auto* const bands = rowOf (bandValues, writeIndex, c, static_cast<std::size_t> (numBands));
-        std::copy_n (residual.getChannelPointer (static_cast<size_t> (c)), bandsGiven, bands);
-        std::fill (bands + bandsGiven, bands + numBands, 0.0f);
+        const auto size = static_cast<std::size_t> (numBands);
+        const auto index = static_cast<size_t> (c);
+
+        for (auto [from, to] : { std::pair { residual.getChannelPointer (index), rowOf (bandValues, writeIndex, c, size) },
+                                 std::pair { reals.getChannelPointer (index), rowOf (residualReals, writeIndex, c, size) },
+                                 std::pair { imags.getChannelPointer (index), rowOf (residualImags, writeIndex, c, size) } })
+        {
+            std::copy_n (from, bandsGiven, to);
+            std::fill (to + bandsGiven, to + numBands, 0.0f);
+        }
     }
 
     rowGenerations[writeIndex] = generation;
+    rowAnalysed[writeIndex] = analysed ? 1 : 0;
+}
+
+bool SpectralDelay::handOnAnalysedFrames (PhaseVocoder& frame, int bands) noexcept
+{
+    std::array<int, PhaseVocoder::numChannels> rows {};
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto behind = wholeFramesBehind[static_cast<size_t> (c)];
+
+        if (behind < 0)
+            return false;
+
+        const auto row = writeIndex >= behind ? writeIndex - behind : writeIndex - behind + ringLength;
+
+        if (rowGenerations[row] != generation || rowAnalysed[row] == 0)
+            return false;
+
+        rows[static_cast<size_t> (c)] = row;
+    }
+
+    // Each channel now holds one earlier analysis whole: its complex residual
+    // and the partials as entered go with it.
+    auto reals = frame.getResidualReal();
+    auto imags = frame.getResidualImag();
+    const auto size = static_cast<std::size_t> (numBands);
+    const auto given = juce::jmin (bands, static_cast<int> (reals.getNumSamples()));
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto index = static_cast<size_t> (c);
+        const auto row = rows[index];
+        std::copy_n (rowOf (residualReals, row, c, size), given, reals.getChannelPointer (index));
+        std::copy_n (rowOf (residualImags, row, c, size), given, imags.getChannelPointer (index));
+
+        int count = 0;
+        const auto* const slots = frame.getPartialSlots (c, count);
+        const auto* const amplitudes = frame.getPartialAmplitudes (c);
+        const auto* const frequencies = frame.getPartialFrequencies (c);
+        auto* const analysedAmplitudes = frame.getAnalysedAmplitudes (c);
+        auto* const analysedFrequencies = frame.getAnalysedFrequencies (c);
+
+        for (int i = 0; i < count; ++i)
+        {
+            analysedAmplitudes[slots[i]] = amplitudes[slots[i]];
+            analysedFrequencies[slots[i]] = frequencies[slots[i]];
+        }
+    }
+
+    frame.setAsAnalysed();
+    return true;
 }
 
 void SpectralDelay::readBand (PhaseVocoder& frame, float* phase, int channel, int row, int first, int last) const noexcept
@@ -452,8 +520,15 @@ void SpectralDelay::updateBandFrames() noexcept
         const auto* const times = delayTimes + static_cast<std::size_t> (c) * slotsPerRow;
         auto* const frames = bandFrames + static_cast<std::size_t> (c) * slotsPerRow;
 
+        auto whole = numBands > 0 ? getDelayFrames (times[0]) : -1;
+
         for (int b = 0; b < numBands; ++b)
+        {
             frames[b] = getDelayFrames (times[b]);
+            whole = frames[b] == whole ? whole : -1;
+        }
+
+        wholeFramesBehind[static_cast<size_t> (c)] = whole;
     }
 
     bandFramesKnown = true;
@@ -461,6 +536,8 @@ void SpectralDelay::updateBandFrames() noexcept
 
 void SpectralDelay::process (PhaseVocoder& frame) noexcept
 {
+    // Before the residual is taken for writing, which counts as a change.
+    const auto analysed = frame.isAsAnalysed();
     auto residual = frame.getResidual();
     auto phases = frame.getPeakPhases();
 
@@ -479,7 +556,7 @@ void SpectralDelay::process (PhaseVocoder& frame) noexcept
     const auto bins = juce::jmin (static_cast<int> (slotsPerRow), frame.getNumPeakSlots());
     const auto bands = juce::jmin (numBands, static_cast<int> (residual.getNumSamples()));
 
-    writeRow (frame, bins);
+    writeRow (frame, bins, analysed);
 
     frame.clearPeaks();
     residual.clear();
@@ -521,6 +598,7 @@ void SpectralDelay::process (PhaseVocoder& frame) noexcept
         }
     }
 
+    handOnAnalysedFrames (frame, bands);
     writeIndex = (writeIndex + 1) % ringLength;
 }
 

@@ -57,6 +57,13 @@ public:
     Each hop the frame is written into a ring of past frames and replaced, band
     by band, with the frame stored that band's delay ago.
 
+    A row also keeps the residual's complex values and whether the frame was
+    as analysed when stored. When every band of each channel reads one such
+    row, the frame handed on is that earlier analysis whole: it goes on as
+    analysed, partials with their analysis phases and the residual with its
+    own, so the output is the input delayed. Bands of different delays, or a
+    frame the feedback added to, keep the synthesis's random residual phases.
+
     A ring row holds per channel the frame's partials only, in slot order,
     one record of the three values each, with a bit per slot that says which
     slots they are, so that a band reads one contiguous run of records; and
@@ -99,8 +106,9 @@ public:
 
     /** The bytes a length takes at a sample rate: rows for the smallest hop
         of a set-up by resolution there with room for every slot, the band
-        values for the largest bands x rows, the per-band tables and the row
-        generations. [any thread] */
+        values (the residual's magnitude, real and imaginary parts) for the
+        largest bands x rows, the per-band tables and per row its generation
+        and flag. [any thread] */
     static std::size_t getBytesFor (double sampleRate, float seconds) noexcept;
 
     /** Releases the memory (0) or runs the probe loop for the sanitised
@@ -185,7 +193,8 @@ private:
     {
         int rows = 0;
         std::size_t slots = 0, words = 0, bandValues = 0;
-        std::size_t bitsAt = 0, recordsAt = 0, countsAt = 0, bandsAt = 0, tablesAt = 0, generationsAt = 0, totalBytes = 0;
+        std::size_t bitsAt = 0, recordsAt = 0, countsAt = 0, bandsAt = 0, complexAt = 0, tablesAt = 0, generationsAt = 0,
+                    analysedAt = 0, totalBytes = 0;
     };
 
     struct Block
@@ -199,7 +208,8 @@ private:
     void allocate (float seconds, std::atomic<bool>& abortFlag);
     void sizeBuffers (float seconds);
     void release() noexcept;
-    void writeRow (PhaseVocoder& frame, int bins) noexcept;
+    void writeRow (PhaseVocoder& frame, int bins, bool analysed) noexcept;
+    bool handOnAnalysedFrames (PhaseVocoder& frame, int bands) noexcept;
     void readBand (PhaseVocoder& frame, float* phase, int channel, int row, int first, int last) const noexcept;
     void prefetchCounts (int channel, int row, int first) const noexcept;
     void prefetchRecords (int channel, int row, int first) const noexcept;
@@ -238,17 +248,23 @@ private:
 
     // One block. Per row and channel: a bit per slot, the records of the set
     // bits in slot order, the records before each word of bits, the band
-    // values. Per channel and band: the delay time, the curve value it came
-    // from and the frames it lies behind. Per row: its generation.
+    // values, then the residual's real and imaginary parts alike. Per channel
+    // and band: the delay time, the curve value it came from and the frames it
+    // lies behind. Per row: its generation and whether it was as analysed.
+    // Per channel: the frames every band lies behind, -1 unless all alike.
     Block block;
     Bits* slotBits = nullptr;
     Record* records = nullptr;
     std::uint16_t* recordsBefore = nullptr;
     float* bandValues = nullptr;
+    float* residualReals = nullptr;
+    float* residualImags = nullptr;
     float* delayTimes = nullptr;
     float* curveValues = nullptr;
     int* bandFrames = nullptr;
     std::uint32_t* rowGenerations = nullptr;
+    std::uint8_t* rowAnalysed = nullptr;
+    std::array<int, PhaseVocoder::numChannels> wholeFramesBehind {};
     std::array<const float*, PhaseVocoder::numChannels> tableChannels {};
 };
 } // namespace velqo::dsp::fd::fx

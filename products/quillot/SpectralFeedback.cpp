@@ -173,6 +173,9 @@ void SpectralFeedback::mix (PhaseVocoder& frame) noexcept
     if (numChannels == 0)
         return;
 
+    // A frame this adds nothing to stays as analysed.
+    const auto analysed = frame.isAsAnalysed();
+    auto changed = false;
     auto residual = frame.getResidual();
     auto phases = frame.getPeakPhases();
     const auto channels = juce::jmin (numChannels, static_cast<int> (phases.getNumChannels()), static_cast<int> (residual.getNumChannels()));
@@ -197,8 +200,14 @@ void SpectralFeedback::mix (PhaseVocoder& frame) noexcept
 
         // Without a stored frame the bands in range still take their limit.
         for (int b = 0; b < bands; ++b)
-            if (fedBands[static_cast<std::size_t> (b)] != 0)
-                band[b] = limited (band[b] + (stored ? gated (sourceBand[b] * gainOf (b)) : 0.0f));
+        {
+            if (fedBands[static_cast<std::size_t> (b)] == 0)
+                continue;
+
+            const auto mixed = limited (band[b] + (stored ? gated (sourceBand[b] * gainOf (b)) : 0.0f));
+            changed = changed || mixed != band[b];
+            band[b] = mixed;
+        }
 
         if (! stored)
             continue;
@@ -225,6 +234,8 @@ void SpectralFeedback::mix (PhaseVocoder& frame) noexcept
             if (! (fed > 0.0f))
                 continue;
 
+            changed = true;
+
             if (amplitude[k] > 0.0f)
             {
                 amplitude[k] = limited (amplitude[k] + fed);
@@ -236,6 +247,9 @@ void SpectralFeedback::mix (PhaseVocoder& frame) noexcept
             }
         }
     }
+
+    if (analysed && ! changed)
+        frame.setAsAnalysed();
 }
 
 void SpectralFeedback::store (PhaseVocoder& frame) noexcept

@@ -92,7 +92,8 @@ public:
     /** On: each channel receives the other channel's feedback. [audio thread] */
     void setCrossFeed (bool shouldCrossFeed) noexcept { crossFeed = shouldCrossFeed; }
 
-    /** Before the delay: adds the scaled stored frame to the frame. [audio thread] */
+    /** Before the delay: adds the scaled stored frame to the frame. A frame
+        it adds nothing to stays as analysed. [audio thread] */
     void mix (PhaseVocoder& frame) noexcept;
 
     /** After the delay and the synthesis steps: stores the frame. [audio thread] */

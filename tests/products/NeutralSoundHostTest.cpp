@@ -105,6 +105,18 @@ double tolerance (const Product& product, int algorithm, Kind kind)
         { 1.0, 1.0, 2.5, 5.5 }, // Tonal
     };
 
+    // Quillot's delay, the same for every band and without feedback, hands
+    // on whole frames as they were analysed: the output is the input delayed.
+    constexpr double quillot[3][4] {
+        // tone, chord, noise, drums
+        { 0.1, 0.1, 0.1, 0.1 }, // Percussive
+        { 0.1, 0.1, 0.1, 0.1 }, // Mixed
+        { 0.1, 0.1, 0.1, 0.1 }, // Tonal
+    };
+
+    if (std::string_view (product.name) == "Quillot")
+        return quillot[algorithm][static_cast<int> (kind)];
+
     // Vismeran's shortest blur glides between frames held 10 ms apart; a
     // partial in one of them only comes and goes by power, the residual of
     // a gliding bin takes random phases, and holds go on with their own.

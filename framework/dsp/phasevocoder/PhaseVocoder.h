@@ -98,6 +98,11 @@ public:
         this frame: then partials and residual may give back the analysed
         frame as it was. */
     bool isAsAnalysed() const noexcept { return asAnalysed; }
+    /** Says that the description is again one an analysis left, as when a
+        whole earlier frame is handed on: partials with the amplitudes and
+        frequencies of the analysed rows and their analysis phases, the
+        residual with its complex values. [audio thread] */
+    void setAsAnalysed() noexcept { asAnalysed = true; }
     /** Marks the complex residual (getResidualReal, getResidualImag) as
         written by an effect, phases and all: the frame is no longer as
         analysed, but the synthesis adds these values as they stand rather

@@ -281,41 +281,63 @@ TEST (PhaseVocoderChainSetupChange, ChangeWhileRunningSettlesAtTheNewLatencyWith
 }
 
 //==============================================================================
+/** Close harmonics the short frame cannot resolve, low ones from the long
+    frame and noise, run through the chain; the error of each channel against
+    the input after the latency, in dB of the input's power. */
+void expectTheInputBack (PhaseVocoderTestChain& chain, double rate)
+{
+    const auto latency = chain.getLatency();
+    const auto from = 2 * latency + 4096;
+    const auto to = from + static_cast<int> (rate / 4.0);
+    std::vector<Tone> harmonics;
+    for (int h = 1; h <= 10; ++h)
+        harmonics.push_back ({ 110.0 * h, 0.05f, 0.3 * h });
+    auto input = velqo::test::makeTones (rate, to, { harmonics, { { 220.0, 0.3f, 0.0 } } });
+    const auto noise = velqo::test::makeNoise (2, to, 4u, 0.1f);
+    for (size_t channel = 0; channel < 2; ++channel)
+        for (size_t n = 0; n < input[channel].size(); ++n)
+            input[channel][n] += noise[channel][n];
+
+    auto signal = input;
+    run (chain, signal, 512);
+
+    for (size_t channel = 0; channel < 2; ++channel)
+    {
+        double error = 0.0, power = 0.0;
+        for (auto n = from; n < to; ++n)
+        {
+            const auto x = static_cast<double> (input[channel][static_cast<size_t> (n - latency)]);
+            const auto y = static_cast<double> (signal[channel][static_cast<size_t> (n)]);
+            error += (y - x) * (y - x);
+            power += x * x;
+        }
+
+        EXPECT_LT (10.0 * std::log10 (error / power), -100.0) << "channel " << channel;
+    }
+}
+
 TEST (PhaseVocoderChainGain, AnUnchangedDescriptionGivesTheInputBack)
 {
     // Partials and residual together are the analysed frame when nothing
-    // changed them: close harmonics the short frame cannot resolve, low ones
-    // from the long frame, noise, whatever the resolution or rate.
-    forEachRateAndResolution ([] (PhaseVocoderTestChain& chain, double rate) {
-        const auto latency = chain.getLatency();
-        const auto from = 2 * latency + 4096;
-        const auto to = from + static_cast<int> (rate / 4.0);
-        std::vector<Tone> harmonics;
-        for (int h = 1; h <= 10; ++h)
-            harmonics.push_back ({ 110.0 * h, 0.05f, 0.3 * h });
-        auto input = velqo::test::makeTones (rate, to, { harmonics, { { 220.0, 0.3f, 0.0 } } });
-        const auto noise = velqo::test::makeNoise (2, to, 4u, 0.1f);
-        for (size_t channel = 0; channel < 2; ++channel)
-            for (size_t n = 0; n < input[channel].size(); ++n)
-                input[channel][n] += noise[channel][n];
+    // changed them, whatever the resolution or rate.
+    forEachRateAndResolution (expectTheInputBack);
+}
 
-        auto signal = input;
-        run (chain, signal, 512);
-
-        for (size_t channel = 0; channel < 2; ++channel)
-        {
-            double error = 0.0, power = 0.0;
-            for (auto n = from; n < to; ++n)
-            {
-                const auto x = static_cast<double> (input[channel][static_cast<size_t> (n - latency)]);
-                const auto y = static_cast<double> (signal[channel][static_cast<size_t> (n)]);
-                error += (y - x) * (y - x);
-                power += x * x;
-            }
-
-            EXPECT_LT (10.0 * std::log10 (error / power), -100.0) << "channel " << channel;
-        }
-    });
+TEST (PhaseVocoderChainGain, ADescriptionSaidToBeAsAnalysedAgainGivesTheInputBack)
+{
+    // An effect that took the residual but handed on what the analysis left
+    // (a delay of whole frames) says so, and the frame comes back whole.
+    for (const auto resolution : { 0, 1, 2 })
+    {
+        SCOPED_TRACE ("resolution " + std::to_string (resolution));
+        PhaseVocoderTestChain chain;
+        chain.afterAnalysis = [] (velqo::dsp::fd::PhaseVocoder& store) {
+            store.getResidual();
+            store.setAsAnalysed();
+        };
+        chain.prepare (48000.0, 512, 2, resolution);
+        expectTheInputBack (chain, 48000.0);
+    }
 }
 
 /** What an effect does to the residual: it is no longer the analysed one, so it takes random phases. */

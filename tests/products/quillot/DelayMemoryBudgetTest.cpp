@@ -16,14 +16,15 @@ constexpr double mebibyte = 1024.0 * 1024.0;
 TEST (DelayMemorySize, IsWhatTheRowsForTheSmallestHopTake)
 {
     // 48 kHz: hop 64, 1501 rows for 2 s; per row and channel room for 4096
-    // records of 12 bytes, a bit and a count per 64 slots.
-    EXPECT_NEAR (static_cast<double> (SpectralDelay::getBytesFor (48000.0, 2.0f)) / mebibyte, 144.13, 0.01);
-    EXPECT_NEAR (static_cast<double> (SpectralDelay::getBytesFor (48000.0, 1.0f)) / mebibyte, 72.16, 0.01);
-    EXPECT_NEAR (static_cast<double> (SpectralDelay::getBytesFor (44100.0, 2.0f)) / mebibyte, 132.52, 0.01);
+    // records of 12 bytes, a bit and a count per 64 slots; per band the
+    // residual's magnitude and complex value.
+    EXPECT_NEAR (static_cast<double> (SpectralDelay::getBytesFor (48000.0, 2.0f)) / mebibyte, 147.08, 0.01);
+    EXPECT_NEAR (static_cast<double> (SpectralDelay::getBytesFor (48000.0, 1.0f)) / mebibyte, 73.65, 0.01);
+    EXPECT_NEAR (static_cast<double> (SpectralDelay::getBytesFor (44100.0, 2.0f)) / mebibyte, 135.24, 0.01);
 
     // Above 48 kHz the smallest frame doubles, so 96 kHz needs no more rows than
     // 48 kHz; only its largest band count over ring length grows.
-    EXPECT_NEAR (static_cast<double> (SpectralDelay::getBytesFor (96000.0, 2.0f)) / mebibyte, 145.59, 0.01);
+    EXPECT_NEAR (static_cast<double> (SpectralDelay::getBytesFor (96000.0, 2.0f)) / mebibyte, 151.46, 0.01);
     EXPECT_LE (SpectralDelay::getBytesFor (48000.0, 2.0f), static_cast<std::size_t> (160.0 * mebibyte));
 
     EXPECT_EQ (SpectralDelay::getBytesFor (48000.0, 0.0f), 0u);
@@ -85,7 +86,7 @@ TEST_P (MaxDelayChoices, AreTheLengthsWhoseMemoryFits)
 }
 
 // The situations the dialog was written for: what was one choice at 345 MiB
-// per second is every choice at 72 MiB.
+// per second is every choice at 74 MiB.
 INSTANTIATE_TEST_SUITE_P (
     DelayMemoryBudget, MaxDelayChoices,
     ::testing::Values (BudgetCase { "EightGigabytesNeverSubtract", 8192, 6, 0, 48000.0, { true, true, true, true } },

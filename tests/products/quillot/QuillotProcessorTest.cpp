@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -170,6 +172,68 @@ TEST_F (QuillotProcessor, CurvesFromTheStateReachTheDelayAtTheNextBlock)
     EXPECT_NEAR (times.getSample (0, 10), 0.25f, 1.0e-4f) << "the delay curve, in seconds";
     EXPECT_NEAR (times.getSample (1, 10), 0.25f, 1.0e-4f) << "the spread curve";
 }
+
+struct LongDelayCase
+{
+    const char* name;
+    float algorithm;
+    bool zeroLatency;
+};
+
+void PrintTo (const LongDelayCase& c, std::ostream* os) { *os << c.name; }
+
+class QuillotLongDelay : public QuillotProcessor, public ::testing::WithParamInterface<LongDelayCase>
+{
+};
+
+// A delayed residual that goes on with phases of another frame than its
+// partials' clicks where frames join; handed on as analysed, with no
+// feedback, the whole output is the input delayed.
+TEST_P (QuillotLongDelay, GivesTransientsBackDelayedWithoutASeamAtFrameJoins)
+{
+    setSwitch (velqo::curveGridRegular, false);
+    setSwitch (velqo::zeroLatencyMode, GetParam().zeroLatency);
+    setAllCurves ("[0.0,0.3,1.0,0.3]");
+    setPlain (velqo::Algorithm, GetParam().algorithm);
+    setPlain (velqo::Feedback, 0.0f);
+    setPlain (velqo::DryWet, 1.0f);
+    prepare();
+
+    // Clicks that ring down, every 0.2 s, over quiet noise; within the soft clip's straight part.
+    const auto length = static_cast<int> (3.0 * sampleRate) / blockSize * blockSize;
+    std::vector<float> input (static_cast<size_t> (length)), output (input.size());
+    for (size_t n = 0; n < input.size(); ++n)
+    {
+        const auto sinceClick = static_cast<double> (n % 4410) / sampleRate;
+        input[n] = static_cast<float> (0.25 * std::exp (-sinceClick * 400.0) * std::sin (2000.0 * sinceClick * juce::MathConstants<double>::twoPi))
+                   + 0.01f * (random.nextFloat() - 0.5f);
+    }
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom (channel, 0, input.data() + start, blockSize);
+        velqo::test::withoutAllocations ([&] { processor.processBlock (buffer, midi); });
+        std::copy_n (buffer.getReadPointer (1), blockSize, output.data() + start);
+    }
+
+    const auto& setup = processor.getChain().getSetup();
+    const auto frames = processor.getDelay().getDelayFrames (processor.getDelay().getDelayTimes().getSample (0, 0));
+    ASSERT_GT (frames, 0);
+    const auto lag = static_cast<size_t> (setup.fftSize + frames * setup.hopSize);
+
+    // Past the fade-in, the mute after it and the delay.
+    auto worst = 0.0f;
+    for (auto n = static_cast<size_t> (sampleRate) + lag; n < output.size(); ++n)
+        worst = juce::jmax (worst, std::abs (output[n] - input[n - lag]));
+
+    EXPECT_LT (worst, 1.0e-4f) << "lag " << lag;
+}
+
+INSTANTIATE_TEST_SUITE_P (QuillotProcessor, QuillotLongDelay,
+                          ::testing::Values (LongDelayCase { "Percussive", 0.0f, false }, LongDelayCase { "Mixed", 1.0f, false },
+                                             LongDelayCase { "Tonal", 2.0f, false }, LongDelayCase { "MixedZeroLatency", 1.0f, true }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST_F (QuillotProcessor, StoredNotesReadAtTheTempoAndNeverThrow)
 {

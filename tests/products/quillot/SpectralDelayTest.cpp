@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -199,10 +200,11 @@ TEST_F (SpectralDelayTest, ChangingResolutionOrLatencyModeNeverReallocates)
     // Rows for the smallest hop a set-up by resolution has at 8 kHz, 64:
     // ceil (8000 x 0.5 / 64) + 1. Per row and channel a bit per slot, room
     // for a record of three values per slot and a count per 64 slots; band
-    // values for the largest bands x rows, 1024 x 9 at hop 512; three tables
-    // of 4096 per channel; a generation per row.
+    // values for the largest bands x rows, 1024 x 9 at hop 512, each a
+    // magnitude and a complex value; three tables of 4096 per channel; a
+    // generation and a flag per row.
     EXPECT_EQ (delay.getCapacityFrames(), 64);
-    EXPECT_EQ (bytes, 64u * 2u * (512u + 4096u * 12u + 128u) + 2u * 1024u * 9u * 4u + 3u * 2u * 4096u * 4u + 64u * 4u);
+    EXPECT_EQ (bytes, 64u * 2u * (512u + 4096u * 12u + 128u) + 2u * 1024u * 9u * 12u + 3u * 2u * 4096u * 4u + 64u * 5u);
     EXPECT_EQ (SpectralDelay::getBytesFor (sampleRate, maxDelay), bytes);
 
     for (const auto& [resolution, zeroLatency, ringLength, offset] :
@@ -222,6 +224,127 @@ TEST_F (SpectralDelayTest, ChangingResolutionOrLatencyModeNeverReallocates)
 
     EXPECT_EQ (delay.getAllocatedBytes(), bytes);
     EXPECT_EQ (services.allocations.load(), allocations);
+}
+
+//==============================================================================
+enum class Stored
+{
+    asAnalysed,
+    changed
+};
+
+struct WholeFrameCase
+{
+    const char* name;
+    /** Hops channel 0 and channel 1 delay every band by; channel 0's band 7 by `oddBandHops`. */
+    int hops0, hops1, oddBandHops;
+    Stored stored;
+    bool expectAsAnalysed;
+};
+
+void PrintTo (const WholeFrameCase& c, std::ostream* os) { *os << c.name; }
+
+class WholeFrames : public SpectralDelayTest, public ::testing::WithParamInterface<WholeFrameCase>
+{
+protected:
+    static constexpr int bands = 128;
+
+    /** An analysis with a partial and a complex residual in both channels, or an empty one. */
+    void analysedFrame (bool withSound)
+    {
+        rig.emptyFrame();
+        auto reals = rig.frame.getResidualReal();
+        auto imags = rig.frame.getResidualImag();
+        reals.clear();
+        imags.clear();
+
+        if (withSound)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                rig.putPartial (c, bin, 0.8f, 0.3f, 0.25f);
+                for (int b = 0; b < bands; ++b)
+                {
+                    reals.setSample (c, b, 0.01f * static_cast<float> (b + c));
+                    imags.setSample (c, b, -0.02f * static_cast<float> (b + c));
+                }
+            }
+        }
+
+        rig.frame.setAsAnalysed();
+    }
+};
+
+TEST_P (WholeFrames, GoOnAsAnalysedWhenEveryBandReadsOneAnalysis)
+{
+    const auto& param = GetParam();
+    ASSERT_EQ (delay.setLength (maxDelay, abort), maxDelay);
+    const auto hop = static_cast<float> (rig.setup().hopSize / sampleRate);
+
+    for (int b = 0; b < bands; ++b)
+    {
+        delay.getDelayTimes (0)[b] = static_cast<float> (b == 7 ? param.oddBandHops : param.hops0) * hop;
+        delay.getDelayTimes (1)[b] = static_cast<float> (param.hops1) * hop;
+    }
+
+    velqo::test::withoutAllocations ([&] {
+        for (int n = 0; n <= std::max (param.hops0, param.hops1); ++n)
+        {
+            analysedFrame (n == 0);
+
+            if (n == 0 && param.stored == Stored::changed)
+                rig.frame.getResidual().setSample (0, band, 0.5f);
+
+            delay.process (rig.frame);
+
+            // Until the ring holds a frame for every band, none is handed on whole.
+            if (n < std::min (param.hops0, param.hops1))
+            {
+                EXPECT_FALSE (rig.frame.isAsAnalysed()) << "hop " << n;
+            }
+        }
+    });
+
+    // The last hop read hop 0's frame in the channel delayed the longest.
+    const auto longest = param.hops0 >= param.hops1 ? 0 : 1;
+    EXPECT_GT (rig.amplitude (longest, bin), 0.0f);
+    ASSERT_EQ (rig.frame.isAsAnalysed(), param.expectAsAnalysed);
+
+    if (! param.expectAsAnalysed)
+        return;
+
+    EXPECT_EQ (rig.frame.getAnalysedAmplitudes (longest)[bin], 0.8f);
+    EXPECT_EQ (rig.frame.getAnalysedFrequencies (longest)[bin], static_cast<float> (bin) / 4095.0f);
+    EXPECT_EQ (rig.frame.getPeakPhases().getSample (longest, bin), 0.3f);
+    EXPECT_EQ (rig.frame.getResidualReal().getSample (longest, 9), 0.01f * static_cast<float> (9 + longest));
+    EXPECT_EQ (rig.frame.getResidualImag().getSample (longest, 9), -0.02f * static_cast<float> (9 + longest));
+}
+
+INSTANTIATE_TEST_SUITE_P (SpectralDelay, WholeFrames,
+                          ::testing::Values (WholeFrameCase { "OneDelayEverywhere", 3, 3, 3, Stored::asAnalysed, true },
+                                             WholeFrameCase { "EachChannelItsOwnDelay", 4, 2, 4, Stored::asAnalysed, true },
+                                             WholeFrameCase { "ABandOfAnotherDelay", 3, 3, 5, Stored::asAnalysed, false },
+                                             WholeFrameCase { "ADryBand", 3, 3, 0, Stored::asAnalysed, false },
+                                             WholeFrameCase { "AStoredFrameSomethingChanged", 3, 3, 3, Stored::changed, false }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (SpectralDelayTest, FeedbackThatAddsNothingLeavesTheFrameAsAnalysed)
+{
+    SpectralFeedback feedback { rig.setup() };
+    feedback.prepare();
+    rig.emptyFrame();
+    rig.putPartial (0, bin, 0.8f, 0.3f, 0.25f);
+    feedback.store (rig.frame);
+
+    for (const auto gain : { 0.0f, 0.5f })
+    {
+        feedback.setGain (gain);
+        rig.emptyFrame();
+        rig.frame.setAsAnalysed();
+        feedback.mix (rig.frame);
+        EXPECT_EQ (rig.frame.isAsAnalysed(), gain == 0.0f) << gain;
+        EXPECT_EQ (rig.amplitude (0, bin), 0.8f * gain);
+    }
 }
 
 //==============================================================================
