@@ -51,7 +51,7 @@ const Product products[] {
     { "Vismeran", VELQO_BINARY_VISMERAN, true, false, [] (auto& chunk) { setFlatCurves (chunk, "[0.0,0.01,1.0,0.01]"); },
       { { "Dry/Wet", 1.0f } } },
     // A short delay (10 ms), without feedback.
-    { "Quillot", VELQO_BINARY_QUILLOT, true, false,
+    { "Quillot", VELQO_BINARY_QUILLOT, true, true,
       [] (auto& chunk) {
           chunk.getPluginXml()->getChildByName ("pluginConfiguration")->setAttribute ("maxDelayTime", 0.5);
           setFlatCurves (chunk, "[0.0,0.01,1.0,0.01]");
@@ -88,49 +88,23 @@ const char* const algorithms[] { "Percussive", "Mixed", "Tonal" };
 /** The largest band error in dB, by product, Algorithm and signal. A frame
     nothing changed goes back as it was analysed, partials and residual with
     their analysed phases, whatever the Algorithm: the output is the input
-    (Tarnelo), as when the input passes through (Ferrusk). Where the effect
-    holds or delays the description even at its shortest (Vismeran's blur,
-    Quillot's delay), the residual takes random phases over the synthesis
-    frame's bins, which are wider than a third of an octave up to 800 Hz
-    ("Mixed") or 1.6 kHz ("Percussive"): the power stays, but spreads by a
-    bin into the neighbouring bands. Noise loses a little in the glide of
-    held frames and in bands of few bins; a drum loop's transients spread
-    over the analysis window below 1 kHz. */
+    (Tarnelo), as when the input passes through (Ferrusk), or the input
+    delayed (Quillot's one delay for every band, without feedback, hands on
+    whole frames as analysed). Vismeran's shortest blur glides between frames
+    held 10 ms apart: a partial in one of them only comes and goes by power,
+    the residual of a gliding bin takes random phases over the synthesis
+    frame's bins (wider than a third of an octave up to 800 Hz in "Mixed",
+    1.6 kHz in "Percussive"), and holds go on with their own phases. */
 double tolerance (const Product& product, int algorithm, Kind kind)
 {
-    constexpr double table[3][4] {
-        // tone, chord, noise, drums
-        { 4.5, 6.5, 3.5, 5.5 }, // Percussive
-        { 3.5, 1.5, 3.5, 5.5 }, // Mixed
-        { 1.0, 1.0, 2.5, 5.5 }, // Tonal
-    };
-
-    // Quillot's delay, the same for every band and without feedback, hands
-    // on whole frames as they were analysed: the output is the input delayed.
-    constexpr double quillot[3][4] {
-        // tone, chord, noise, drums
-        { 0.1, 0.1, 0.1, 0.1 }, // Percussive
-        { 0.1, 0.1, 0.1, 0.1 }, // Mixed
-        { 0.1, 0.1, 0.1, 0.1 }, // Tonal
-    };
-
-    if (std::string_view (product.name) == "Quillot")
-        return quillot[algorithm][static_cast<int> (kind)];
-
-    // Vismeran's shortest blur glides between frames held 10 ms apart; a
-    // partial in one of them only comes and goes by power, the residual of
-    // a gliding bin takes random phases, and holds go on with their own.
-    constexpr double vismeran[3][4] {
+    constexpr double blur[3][4] {
         // tone, chord, noise, drums
         { 4.0, 4.0, 2.25, 3.25 }, // Percussive
         { 3.25, 1.5, 1.5, 2.5 },  // Mixed
         { 1.0, 1.0, 1.0, 2.5 },   // Tonal
     };
 
-    if (std::string_view (product.name) == "Vismeran")
-        return vismeran[algorithm][static_cast<int> (kind)];
-
-    return product.keepsTheFrame ? 0.1 : table[algorithm][static_cast<int> (kind)];
+    return product.keepsTheFrame ? 0.1 : blur[algorithm][static_cast<int> (kind)];
 }
 
 struct Case
