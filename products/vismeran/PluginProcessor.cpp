@@ -210,6 +210,10 @@ void VELQOAudioProcessor::applyLush() noexcept
 {
     lush = ! chain.getSetup().isResolutionMode;
 
+    // From the first frame of the new set-up (see updateParameters).
+    if (lush)
+        blur.setPhasesKept (false);
+
     // The random-phase stage gives the whole frame, residual included, the
     // gain of an incoherent sum; the residual must not have it twice.
     auto& synthesis = chain.getSynthesis();
@@ -307,6 +311,10 @@ void VELQOAudioProcessor::updateParameters()
         appliedSemitones = semitones;
         semitonesApplied = true;
     }
+
+    // The blur's residual phases are of no use where the random-phase stage
+    // draws every phase anew, or the pitch shift moves the bins.
+    blur.setPhasesKept (! lush && semitones == 0.0f);
 
     updateFilters();
 

@@ -1,8 +1,12 @@
 #include "vismeran/SpectralBlur.h"
 
+#include "dsp/phasevocoder/SimdMath.h"
+#include "dsp/phasevocoder/VectorKernels.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace velqo::dsp::fd::fx
 {
@@ -10,6 +14,10 @@ namespace
 {
     constexpr int numBlurChannels = 2;
     constexpr int wordBits = 64;
+    /** How near the glide must be to the analysed magnitude to count as steady. */
+    constexpr float steadyTolerance = 0.05f;
+    /** In place of a bin's last magnitude: it took the latched frame's phase. */
+    constexpr float adoptedPhase = -2.0f;
 
     void fill (std::vector<float>& buffer, float value) noexcept
     {
@@ -168,7 +176,11 @@ void SpectralBlur::prepare()
     wordsPerChannel = (slotStride + wordBits - 1) / wordBits;
     heldSlots.assign (static_cast<size_t> (numChannels * wordsPerChannel), 0);
     touchedSlots.assign (static_cast<size_t> (wordsPerChannel), 0);
-    levels.assign (static_cast<size_t> (binStride), 0.0f);
+    for (auto* buffer : { &phaseReal, &phaseImag, &previousMagnitude })
+        buffer->assign (bins, 0.0f);
+
+    for (auto* buffer : { &levels, &turnReal, &turnImag, &randomAngles, &randomSines, &randomCosines, &analysedMagnitudes })
+        buffer->assign (static_cast<size_t> (binStride), 0.0f);
 
     numBlurTimes = 0;
     clock.prepare();
@@ -187,10 +199,41 @@ void SpectralBlur::reset() noexcept
     // keep theirs.
     fill (olderResidual, 0.0f);
     fill (newerResidual, 0.0f);
+    setTurns();
+    startPhases();
+    fill (previousMagnitude, -1.0f);
     fill (olderAmplitude, 0.0f);
     markHeldSlots();
 
     applyBlurTimes();
+}
+
+void SpectralBlur::startPhases() noexcept
+{
+    // Spread over the circle, as the phases of a steady noise are: bins all
+    // in phase would sum to a pulse at the frame's edge, where the synthesis
+    // window is silent. The same phases after every reset.
+    random.setSeed (phaseSeed);
+    auto* const angles = levels.data();
+
+    kernels::fillRandomPhases (random, angles, binStride);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        kernels::sinCos (angles, plane (phaseImag, channel, binStride), plane (phaseReal, channel, binStride), binStride);
+}
+
+void SpectralBlur::setTurns() noexcept
+{
+    const auto advance = setup->frameSize > 0 ? juce::MathConstants<float>::twoPi * static_cast<float> (setup->hopSize)
+                                                    / static_cast<float> (setup->frameSize)
+                                              : 0.0f;
+    auto* const angles = levels.data();
+    const auto bins = juce::jmin (numBins, binStride);
+
+    for (int k = 0; k < bins; ++k)
+        angles[k] = advance * static_cast<float> (k);
+
+    kernels::sinCos (angles, turnImag.data(), turnReal.data(), bins);
 }
 
 void SpectralBlur::lightReset() noexcept
@@ -319,8 +362,165 @@ void SpectralBlur::process (PhaseVocoder& frame) noexcept
 
     frame.clearPeaks();
 
+    // One set of random phases for both channels, as the synthesis has it:
+    // a mono input, analysed once, stays the same on both sides.
+    if (phasesKept)
+    {
+        kernels::fillRandomPhases (random, randomAngles.data(), numBins);
+        kernels::sinCos (randomAngles.data(), randomSines.data(), randomCosines.data(), numBins);
+    }
+
     for (int channel = 0; channel < channels; ++channel)
         render (frame, channel);
+
+    // After the renders: each takes the magnitudes for writing.
+    if (phasesKept)
+        frame.takeCoherentResidual();
+}
+
+void SpectralBlur::turnPhases (int channel) noexcept
+{
+    auto* const re = plane (phaseReal, channel, binStride);
+    auto* const im = plane (phaseImag, channel, binStride);
+    const auto* const turnRe = turnReal.data();
+    const auto* const turnIm = turnImag.data();
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        const auto r = re[k] * turnRe[k] - im[k] * turnIm[k];
+        const auto i = re[k] * turnIm[k] + im[k] * turnRe[k];
+        // One Newton step back to unit length, so that rounding cannot grow
+        // or shrink a hold however long it lasts.
+        const auto g = 1.5f - 0.5f * (r * r + i * i);
+        re[k] = r * g;
+        im[k] = i * g;
+    }
+}
+
+void SpectralBlur::latchPhases (PhaseVocoder& frame, int channel, int bins) noexcept
+{
+    // A bin whose output is mostly the frame it latches now takes that
+    // frame's phase (the content steps there anyway); one still gliding from
+    // what it held goes on with its own phase, so that nothing steps.
+    const auto* const trigger = clock.getTriggers (channel);
+    const auto* const phase = clock.getPhases (channel);
+    const auto index = static_cast<size_t> (channel);
+    const auto* const real = frame.getResidualReal().getChannelPointer (index);
+    const auto* const imag = frame.getResidualImag().getChannelPointer (index);
+    auto* const re = plane (phaseReal, channel, binStride);
+    auto* const im = plane (phaseImag, channel, binStride);
+    auto* const previous = plane (previousMagnitude, channel, binStride);
+
+    for (int k = juce::jmax (1, setup->frameBin20); k < bins; ++k)
+    {
+        if (! (trigger[k] > 0.0f))
+            continue;
+
+        const auto weight = freeze ? 1.0f : (direction ? phase[k] : 1.0f - phase[k]);
+        const auto magnitude = std::sqrt (real[k] * real[k] + imag[k] * imag[k]);
+
+        if (weight > 0.5f && magnitude > 0.0f)
+        {
+            re[k] = real[k] / magnitude;
+            im[k] = imag[k] / magnitude;
+            previous[k] = adoptedPhase;
+        }
+    }
+}
+
+void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noexcept
+{
+    // A bin whose magnitude stands still (held, frozen) goes on with its own
+    // phase: its frames add up as a steady signal's, without roughness or a
+    // step at their joins. One still gliding changes from frame to frame,
+    // where frames of one phase would add up to less than their power; it
+    // takes a random phase and the gain of an incoherent sum, as the
+    // synthesis gives a residual of random phases. The random phase becomes
+    // the bin's own, so a hold starts from where the glide ended. Below 20 Hz
+    // the residual has no magnitude of its own.
+    const auto index = static_cast<size_t> (channel);
+    const auto* const magnitudes = frame.getResidual().getChannelPointer (index);
+    auto* const outRe = frame.getResidualReal().getChannelPointer (index);
+    auto* const outIm = frame.getResidualImag().getChannelPointer (index);
+    auto* const re = plane (phaseReal, channel, binStride);
+    auto* const im = plane (phaseImag, channel, binStride);
+    auto* const previous = plane (previousMagnitude, channel, binStride);
+    const auto first = juce::jlimit (0, bins, setup->frameBin20);
+    const auto incoherentGain = std::sqrt (static_cast<float> (juce::jmax (1, setup->frameOverlap)));
+
+    std::fill (outRe, outRe + first, 0.0f);
+    std::fill (outIm, outIm + first, 0.0f);
+
+    const auto* const sines = randomSines.data();
+    const auto* const cosines = randomCosines.data();
+    const auto* const analysed = analysedMagnitudes.data();
+    const auto* const level = levels.data();
+
+    // Without branches: which of the three a bin takes is as good as random.
+    auto k = first;
+
+#if VELQO_SIMD_SSE2
+    {
+        const auto zero = _mm_setzero_ps();
+        const auto one = _mm_set1_ps (1.0f);
+        const auto tolerance = _mm_set1_ps (steadyTolerance);
+        const auto adopted = _mm_set1_ps (adoptedPhase);
+        const auto smallest = _mm_set1_ps (std::numeric_limits<float>::min());
+        const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const auto gainVector = _mm_set1_ps (incoherentGain);
+        const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
+
+        for (; k + 4 <= bins; k += 4)
+        {
+            const auto m = _mm_loadu_ps (magnitudes + k);
+            const auto ar = _mm_loadu_ps (outRe + k);
+            const auto ai = _mm_loadu_ps (outIm + k);
+            const auto before = _mm_loadu_ps (previous + k);
+            const auto power = _mm_add_ps (_mm_mul_ps (ar, ar), _mm_mul_ps (ai, ai));
+            const auto wanted = _mm_mul_ps (_mm_loadu_ps (level + k), _mm_loadu_ps (analysed + k));
+            const auto steady = _mm_and_ps (_mm_and_ps (_mm_cmpgt_ps (m, zero), _mm_cmpgt_ps (power, zero)),
+                                            _mm_cmple_ps (_mm_and_ps (_mm_sub_ps (m, wanted), absMask), _mm_mul_ps (tolerance, wanted)));
+            const auto own = _mm_or_ps (_mm_cmpeq_ps (m, before), _mm_cmpeq_ps (before, adopted));
+            const auto inverse = _mm_div_ps (one, _mm_sqrt_ps (_mm_max_ps (power, smallest)));
+            const auto phaseRe = select (steady, _mm_mul_ps (ar, inverse), select (own, _mm_loadu_ps (re + k), _mm_loadu_ps (cosines + k)));
+            const auto phaseIm = select (steady, _mm_mul_ps (ai, inverse), select (own, _mm_loadu_ps (im + k), _mm_loadu_ps (sines + k)));
+            const auto scaled = select (_mm_or_ps (steady, own), m, _mm_mul_ps (m, gainVector));
+
+            _mm_storeu_ps (re + k, phaseRe);
+            _mm_storeu_ps (im + k, phaseIm);
+            _mm_storeu_ps (outRe + k, _mm_mul_ps (scaled, phaseRe));
+            _mm_storeu_ps (outIm + k, _mm_mul_ps (scaled, phaseIm));
+            _mm_storeu_ps (previous + k, m);
+        }
+    }
+#endif
+
+    // The same, one bin at a time.
+    for (; k < bins; ++k)
+    {
+        const auto m = magnitudes[k];
+        const auto analysedPower = outRe[k] * outRe[k] + outIm[k] * outIm[k];
+        const auto wanted = level[k] * analysed[k];
+
+        // Where the glide is what the analysis has now (a steady signal),
+        // the bin sounds with the analysed phase: no random phase spreads
+        // it into its neighbours.
+        const auto steady = m > 0.0f && analysedPower > 0.0f && std::abs (m - wanted) <= steadyTolerance * wanted;
+        // One that stands still, or took the latched frame's phase (see
+        // latchPhases), goes on with its own; any other glides on a random
+        // phase.
+        const auto own = m == previous[k] || previous[k] == adoptedPhase;
+        const auto inverse = 1.0f / std::sqrt (std::max (analysedPower, std::numeric_limits<float>::min()));
+        const auto phaseRe = steady ? outRe[k] * inverse : (own ? re[k] : cosines[k]);
+        const auto phaseIm = steady ? outIm[k] * inverse : (own ? im[k] : sines[k]);
+        const auto scaled = steady || own ? m : m * incoherentGain;
+
+        re[k] = phaseRe;
+        im[k] = phaseIm;
+        outRe[k] = scaled * phaseRe;
+        outIm[k] = scaled * phaseIm;
+        previous[k] = m;
+    }
 }
 
 void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
@@ -348,6 +548,13 @@ void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
             residualOld[k] = residualNew[k];
             residualNew[k] = residual[k];
         }
+    }
+
+    // The phases go on by one hop before a latch replaces any.
+    if (phasesKept)
+    {
+        turnPhases (channel);
+        latchPhases (frame, channel, bins);
     }
 
     if (slotsPerBin < 1)
@@ -406,6 +613,15 @@ void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
     }
 }
 
+bool SpectralBlur::hasNeighbourIn (const float* amplitudes, int slot, int slots) noexcept
+{
+    for (auto j = juce::jmax (0, slot - neighbourSlots); j <= juce::jmin (slots - 1, slot + neighbourSlots); ++j)
+        if (amplitudes[j] > 0.0f)
+            return true;
+
+    return false;
+}
+
 void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
 {
     const auto residualBlock = frame.getResidual();
@@ -441,6 +657,10 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
     const auto shape = makeEnvelopeShape (envelope);
     auto* const level = levels.data();
 
+    // The analysed magnitudes, which the glide is about to replace.
+    if (phasesKept)
+        std::copy (residual, residual + bins, analysedMagnitudes.data());
+
     // One loop per kind of shape, so that the plain ones run four bins at a
     // time; each bin's level is the same product as shape.at gives.
     const auto renderResidual = [&] (auto levelAt) {
@@ -467,6 +687,9 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
             return gain * mask[k] * ((towards + floor * (1.0f - towards)) * boost);
         });
     }
+
+    if (phasesKept)
+        renderPhases (frame, channel, bins);
 
     if (slotsPerBin < 1)
         return;
@@ -498,7 +721,16 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
             if (a > 0.0f || b > 0.0f)
             {
                 const auto p = phase[k];
-                const auto amplitude = (a + (b - a) * p) * level[k];
+                // A partial that is in one held frame only, with none next
+                // to it in the other (where it would have moved a slot),
+                // fades by power: faded linearly against unrelated partials
+                // that come in, half their power would be gone half way.
+                auto glide = a + (b - a) * p;
+
+                if ((a > 0.0f) != (b > 0.0f) && ! hasNeighbourIn (a > 0.0f ? amplitudeTo : amplitudeFrom, j, slots))
+                    glide = a > 0.0f ? a * std::sqrt (1.0f - p) : b * std::sqrt (p);
+
+                const auto amplitude = glide * level[k];
 
                 if (amplitude > 0.0f)
                     frame.enterPeak (channel, j, amplitude, frequencyFrom[j] + (frequencyTo[j] - frequencyFrom[j]) * p);

@@ -144,11 +144,23 @@ public:
     /** On: every bin shows its newer held frame, still refreshed at each latch. [audio thread] */
     void setFreeze (bool shouldFreeze) noexcept { freeze = shouldFreeze; }
 
+    /** On (the default): the residual goes out as complex values, each bin
+        on a phase of its own (see process). Off: as magnitudes alone, for
+        the synthesis's random phases, where a later stage gives the frame
+        new phases or moves its bins anyway. [audio thread] */
+    void setPhasesKept (bool shouldKeep) noexcept { phasesKept = shouldKeep; }
+    bool getPhasesKept() const noexcept { return phasesKept; }
+
     /** The host transport of this block (see BlurClock::setTransport). [audio thread] */
     void setTransport (const BlurClock::TransportEvents& events) noexcept { clock.setTransport (events); }
 
     /** Once per analysed frame, before the pitch shifter: advances the clock,
         latches, and writes the blurred residual and peaks into the frame.
+        With phases kept the residual goes out as complex values too: a bin
+        whose glide meets the analysis (within 5 %) with the analysed phase;
+        one that stands still (held, frozen) or has just taken the frame it
+        latched with its own phase, turned by its centre frequency per hop;
+        any other with a random phase and the gain of an incoherent sum.
         [audio thread] */
     void process (PhaseVocoder& frame) noexcept;
 
@@ -194,8 +206,18 @@ private:
     }
 
     void applyBlurTimes() noexcept;
+    void setTurns() noexcept;
+    void startPhases() noexcept;
+    void turnPhases (int channel) noexcept;
+    void latchPhases (PhaseVocoder& frame, int channel, int bins) noexcept;
+    void renderPhases (PhaseVocoder& frame, int channel, int bins) noexcept;
     void latch (PhaseVocoder& frame, int channel) noexcept;
     void render (PhaseVocoder& frame, int channel) noexcept;
+
+    /** How far a partial may move between two held frames and still count as the same. */
+    static constexpr int neighbourSlots = 1;
+    /** Whether a slot within neighbourSlots of `slot` holds a partial. */
+    static bool hasNeighbourIn (const float* amplitudes, int slot, int slots) noexcept;
     void markHeldSlots() noexcept;
 
     std::uint64_t* heldWords (int channel) noexcept { return heldSlots.data() + channel * wordsPerChannel; }
@@ -212,6 +234,7 @@ private:
     float envelope = 0.0f;
     bool direction = true;
     bool freeze = false;
+    bool phasesKept = true;
 
     // Per bin: the blur times as given (up to binStride values), the dry mask
     // and the held residual pair.
@@ -229,6 +252,16 @@ private:
     std::vector<std::uint64_t> heldSlots;
     std::vector<std::uint64_t> touchedSlots;
     int wordsPerChannel = 0;
+
+    // Per bin and channel: the phase the residual goes on with, as a unit
+    // phasor; per bin its turn over one hop, the advance of the bin's centre
+    // frequency, so that the frames of a hold add up as a steady signal's do.
+    std::vector<float> phaseReal, phaseImag, turnReal, turnImag;
+    // Per bin and channel the magnitude of the last frame: one that stands
+    // still is held. Per bin of one channel the random phases of a frame.
+    std::vector<float> previousMagnitude, randomAngles, randomSines, randomCosines, analysedMagnitudes;
+    static constexpr juce::int64 phaseSeed = 0x6b1e;
+    juce::Random random;
 
     // Per bin of one channel: the wet level of the frame being rendered.
     std::vector<float> levels;

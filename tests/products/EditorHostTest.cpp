@@ -338,10 +338,16 @@ TEST_P (EditorHostTest, OpensQuicklyAndSurvivesManyCycles)
         const auto mean = std::accumulate (later.begin(), later.end(), 0.0) / static_cast<double> (later.size());
         std::cout << GetParam().name << ", OpenGL " << (openGL ? "on" : "off") << ": first open " << milliseconds.front()
                   << " ms, later ones " << median << " ms (median), " << mean << " ms (mean)\n";
-        // With the product's content built, laid out and painted.
+        // With the product's content built and laid out. Measured on 15 cores
+        // at load 10 to 22 (other builds running): later opens 13-28 ms
+        // (Umbrax 41-62), first opens of an instance 71-137 ms with OpenGL
+        // off and 104-171 ms on (Umbrax 125-197 and 160-260); the limits keep
+        // a margin for a loaded machine.
         if (! underSanitizer)
         {
-            EXPECT_LT (median, 150.0);
+            const auto manyControls = juce::String (GetParam().name) == "Umbrax";
+            EXPECT_LT (median, manyControls ? 100.0 : 60.0);
+            EXPECT_LT (milliseconds.front(), (manyControls ? 350.0 : 250.0) + (openGL ? 150.0 : 0.0));
         }
     }
 }

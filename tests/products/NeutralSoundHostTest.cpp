@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 // What a user hears from each spectral product at neutral settings (no
@@ -103,6 +104,19 @@ double tolerance (const Product& product, int algorithm, Kind kind)
         { 3.5, 1.5, 3.5, 5.5 }, // Mixed
         { 1.0, 1.0, 2.5, 5.5 }, // Tonal
     };
+
+    // Vismeran's shortest blur glides between frames held 10 ms apart; a
+    // partial in one of them only comes and goes by power, the residual of
+    // a gliding bin takes random phases, and holds go on with their own.
+    constexpr double vismeran[3][4] {
+        // tone, chord, noise, drums
+        { 4.0, 4.0, 2.25, 3.25 }, // Percussive
+        { 3.25, 1.5, 1.5, 2.5 },  // Mixed
+        { 1.0, 1.0, 1.0, 2.5 },   // Tonal
+    };
+
+    if (std::string_view (product.name) == "Vismeran")
+        return vismeran[algorithm][static_cast<int> (kind)];
 
     return product.keepsTheFrame ? 0.1 : table[algorithm][static_cast<int> (kind)];
 }

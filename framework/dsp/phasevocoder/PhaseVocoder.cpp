@@ -113,6 +113,7 @@ void PhaseVocoder::clearRows (bool withinLengths) noexcept
 
     frameMeans.fill (0.0f);
     asAnalysed = false;
+    coherentResidual = false;
     std::fill (totalPeakCount.begin(), totalPeakCount.end(), 0);
     std::fill (fftPeakCount.begin(), fftPeakCount.end(), 0);
 

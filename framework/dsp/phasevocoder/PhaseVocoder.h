@@ -91,12 +91,25 @@ public:
     juce::dsp::AudioBlock<float> getResidual() noexcept
     {
         asAnalysed = false;
+        coherentResidual = false;
         return frameData.getPart (3);
     }
     /** Whether no one took the residual for writing since the analysis of
         this frame: then partials and residual may give back the analysed
         frame as it was. */
     bool isAsAnalysed() const noexcept { return asAnalysed; }
+    /** Marks the complex residual (getResidualReal, getResidualImag) as
+        written by an effect, phases and all: the frame is no longer as
+        analysed, but the synthesis adds these values as they stand rather
+        than the magnitudes with random phases. Until the next analysis, or
+        until the magnitudes are taken for writing (getResidual), which then
+        no longer match them. */
+    void takeCoherentResidual() noexcept
+    {
+        asAnalysed = false;
+        coherentResidual = true;
+    }
+    bool hasCoherentResidual() const noexcept { return coherentResidual; }
     /** Clears a channel's residual below `count` bins, which the synthesis
         never adds from it, without counting as a change. */
     void clearResidualBelow (int channel, int count) noexcept;
@@ -255,6 +268,7 @@ private:
     std::array<PartialList, numChannels> partials;
     std::array<float, numChannels> frameMeans {};
     bool asAnalysed = false;
+    bool coherentResidual = false;
 
     /** enterPeak's work once the channel and the slot are known to be valid. */
     static forcedinline void setPeak (PartialList& list, float* amplitudeRow, float* frequencyRow, int slot,

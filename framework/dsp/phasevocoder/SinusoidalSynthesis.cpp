@@ -346,7 +346,7 @@ void SinusoidalSynthesis::renderOccupied (PhaseVocoder& store) noexcept
 
 void SinusoidalSynthesis::addResidual (PhaseVocoder& store) noexcept
 {
-    const auto asAnalysed = store.isAsAnalysed();
+    const auto asGiven = store.isAsAnalysed() || store.hasCoherentResidual();
     auto residualRows = store.getResidual();
     const auto bins = juce::jmin (static_cast<int> (residualRows.getNumSamples()), static_cast<int> (phaseScratch.size()));
     const auto channels = juce::jmin (numChannels, PhaseVocoder::numChannels);
@@ -361,13 +361,14 @@ void SinusoidalSynthesis::addResidual (PhaseVocoder& store) noexcept
 
     const auto first = juce::jlimit (0, bins, setup->frameBin20);
 
-    if (asAnalysed)
+    if (asGiven)
     {
         // Nothing changed the frame: what the analysis left of each bin goes
         // back as it was, phase and all, so that with the partials (which keep
         // their analysis phases) the frame is the analysed one. Below 20 Hz
         // the residual has no magnitude of its own; this puts back what the
-        // frame shows there under the lowest partials.
+        // frame shows there under the lowest partials. An effect that wrote
+        // the complex residual itself has its values added the same way.
         for (int channel = 0; channel < channels; ++channel)
         {
             const auto index = static_cast<size_t> (channel);

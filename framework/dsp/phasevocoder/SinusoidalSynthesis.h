@@ -50,9 +50,10 @@ public:
     void renderPeaks (PhaseVocoder& store) noexcept;
 
     /** A frame no effect changed (the store is as analysed) gets the residual
-        as the analysis left it, phase and all, below 20 Hz too; any other
-        the residual magnitudes from frameBin20 up with random phases, times
-        the incoherent gain. Both times the residual gain. [audio thread] */
+        as the analysis left it, phase and all, below 20 Hz too, and so does
+        one whose effect wrote a coherent residual; any other the residual
+        magnitudes from frameBin20 up with random phases, times the
+        incoherent gain. Both times the residual gain. [audio thread] */
     void addResidual (PhaseVocoder& store) noexcept;
 
     /** sqrt (frameOverlap): what frames of random phases need on top of the

@@ -574,6 +574,7 @@ void SpectralAnalysis::analyseFrame (PhaseVocoder& store) noexcept
     }
 
     store.asAnalysed = true;
+    store.coherentResidual = false;
     fftAnalysedSinceLastFrame = false;
 }
 

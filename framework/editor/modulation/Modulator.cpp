@@ -31,11 +31,12 @@ namespace
 
 } // namespace
 
-Modulator::Modulator (std::shared_ptr<dsp::modulation::ModulatorDSP> dsp, juce::ValueTree& tree, juce::ValueTree& globalSettings,
+Modulator::Modulator (std::shared_ptr<dsp::modulation::ModulatorDSP> dsp, juce::ValueTree& tree, juce::ValueTree& globalSettingsTree,
                       juce::UndoManager& undo, int index)
     : modulatorDSP (std::move (dsp)),
       modulatorTree (tree),
       undoManager (undo),
+      globalSettings (globalSettingsTree),
       slotIndex (index),
       background (std::nullopt, "box_secondary", true),
       kindMenu (makeKindMenu (modulatorTree, &undoManager)),
@@ -53,15 +54,6 @@ Modulator::Modulator (std::shared_ptr<dsp::modulation::ModulatorDSP> dsp, juce::
       mapButton (mapText, "mapping_modulator"),
       autoOn (velqo::utilities::getChild (modulatorTree, "autoOn"))
 {
-    panels = { std::make_shared<GeneratorPanel> (modulatorTree, undoManager),
-               std::make_shared<FollowerPanel> (modulatorTree, modulatorDSP, undoManager),
-               std::make_shared<MacroPanel> (modulatorTree, undoManager),
-               std::make_shared<CameraPanel> (modulatorTree, globalSettings, undoManager),
-               std::make_shared<LFOPanel> (modulatorTree, undoManager),
-               std::make_shared<CustomLFOPanel> (modulatorTree, undoManager),
-               std::make_shared<RandomPanel> (modulatorTree, undoManager),
-               std::make_shared<Macro2DPanel> (modulatorTree, undoManager) };
-
     mapButton.onClick = [this] { mapClicked(); };
     mapButton.setStyle ("icon_colour_highlight", "icon_colour_highlight");
     mapButton.onMouseEnter = [this] (const juce::MouseEvent& event)
@@ -124,11 +116,8 @@ Modulator::Modulator (std::shared_ptr<dsp::modulation::ModulatorDSP> dsp, juce::
     unipolarToggle.setColourKeys ("icon_colour", "icon_colour");
 
     addAndMakeVisible (background);
-    for (auto& panel : panels)
-        addChildComponent (*panel);
-    for (auto& panel : { mainPanel, secondPanel })
-        if (panel != nullptr)
-            panel->setVisible (true);
+    // Under the kind's panels, made above, which lie under the slot's own controls.
+    background.toBack();
 
     for (auto* child : std::initializer_list<juce::Component*> { &onToggle, &unipolarToggle, &holdToggle, &resetButton, &mapButton,
                                                                  &amountBox, &amountKnob, &skewControl })
@@ -181,6 +170,32 @@ velqo::utilities::Curve Modulator::makeSkewCurve (float skew)
     return curve;
 }
 
+ModulatorPanel& Modulator::getPanel (PanelIndex index)
+{
+    // Each slot shows the panels of one kind: the others are made when first
+    // shown or asked for (24 slots of eight panels were most of an open).
+    auto& panel = panels[static_cast<size_t> (index)];
+    if (panel != nullptr)
+        return *panel;
+
+    switch (index)
+    {
+        case generatorPanel: panel = std::make_shared<GeneratorPanel> (modulatorTree, undoManager); break;
+        case followerPanel: panel = std::make_shared<FollowerPanel> (modulatorTree, modulatorDSP, undoManager); break;
+        case macroPanel: panel = std::make_shared<MacroPanel> (modulatorTree, undoManager); break;
+        case cameraPanel: panel = std::make_shared<CameraPanel> (modulatorTree, globalSettings, undoManager); break;
+        case lfoPanel: panel = std::make_shared<LFOPanel> (modulatorTree, undoManager); break;
+        case customLFOPanel: panel = std::make_shared<CustomLFOPanel> (modulatorTree, undoManager); break;
+        case randomPanel: panel = std::make_shared<RandomPanel> (modulatorTree, undoManager); break;
+        case macro2DPanel: panel = std::make_shared<Macro2DPanel> (modulatorTree, undoManager); break;
+        case numPanels: break;
+    }
+    jassert (panel != nullptr);
+    addChildComponent (*panel, getIndexOfChildComponent (&background) + 1);
+    placePanels();
+    return *panel;
+}
+
 void Modulator::showKindPanel (Kind kind)
 {
     const auto hideCurrent = [this]
@@ -189,7 +204,11 @@ void Modulator::showKindPanel (Kind kind)
             if (panel != nullptr)
                 panel->setVisible (false);
     };
-    const auto panelAt = [this] (PanelIndex index) { return panels[static_cast<size_t> (index)]; };
+    const auto panelAt = [this] (PanelIndex index)
+    {
+        getPanel (index);
+        return panels[static_cast<size_t> (index)];
+    };
 
     switch (kind)
     {
@@ -359,20 +378,30 @@ void Modulator::resized()
 
     const auto rest = std::max (0, innerWidth - columnWidth);
     const auto panelX = columnWidth + pad + std::min (rest, pad);
-    const auto panelArea = juce::Rectangle<int> (panelX, pad, std::min (rest, static_cast<int> (450.0f * s)), innerHeight);
 
-    for (const auto index : { macroPanel, macro2DPanel, cameraPanel, followerPanel })
-        panels[static_cast<size_t> (index)]->setBounds (panelArea);
-
-    auto generatorArea = panelArea;
-    panels[generatorPanel]->setBounds (generatorArea.removeFromLeft (std::min (panelArea.getWidth(), static_cast<int> (300.0f * s))));
-    for (const auto index : { lfoPanel, customLFOPanel, randomPanel })
-        panels[static_cast<size_t> (index)]->setBounds (generatorArea);
+    panelArea = juce::Rectangle<int> (panelX, pad, std::min (rest, static_cast<int> (450.0f * s)), innerHeight);
+    placePanels();
 
     amountKnob.setBounds (scaleBounds (getSkinBounds ("modulation_amount_slider"), s));
     skewControl.setBounds (scaleBounds (getSkinBounds ("modulation_skew_amount_slider"), s));
     amountBox.setBounds (scaleBounds (getSkinBounds ("modulation_skew_amount_box"), s));
 
     kindMenu->resized();
+}
+
+void Modulator::placePanels()
+{
+    const auto place = [this] (PanelIndex index, juce::Rectangle<int> area)
+    {
+        if (auto& panel = panels[static_cast<size_t> (index)]; panel != nullptr)
+            panel->setBounds (area);
+    };
+    for (const auto index : { macroPanel, macro2DPanel, cameraPanel, followerPanel })
+        place (index, panelArea);
+
+    auto generatorArea = panelArea;
+    place (generatorPanel, generatorArea.removeFromLeft (std::min (panelArea.getWidth(), static_cast<int> (300.0f * getGUIScale()))));
+    for (const auto index : { lfoPanel, customLFOPanel, randomPanel })
+        place (index, generatorArea);
 }
 } // namespace velqo::gui::components

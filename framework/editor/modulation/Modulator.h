@@ -66,9 +66,10 @@ public:
         macro2DPanel,
         numPanels
     };
-    ModulatorPanel& getPanel (PanelIndex index) const { return *panels[static_cast<size_t> (index)]; }
+    /** The panel, made when first asked for. */
+    ModulatorPanel& getPanel (PanelIndex index);
     template <typename Panel>
-    Panel& getPanel (PanelIndex index) const
+    Panel& getPanel (PanelIndex index)
     {
         return dynamic_cast<Panel&> (getPanel (index));
     }
@@ -101,10 +102,12 @@ public:
 private:
     void reset();
     void mapClicked();
+    void placePanels();
 
     std::shared_ptr<dsp::modulation::ModulatorDSP> modulatorDSP;
     juce::ValueTree modulatorTree;
     juce::UndoManager& undoManager;
+    juce::ValueTree globalSettings;
     const int slotIndex;
     int outputIndex = 0;
 
@@ -112,6 +115,7 @@ private:
     std::shared_ptr<KindMenu> kindMenu;
     std::array<std::shared_ptr<ModulatorPanel>, numPanels> panels;
     std::shared_ptr<ModulatorPanel> mainPanel, secondPanel;
+    juce::Rectangle<int> panelArea;
     Box amountBox;
     Slider amountKnob;
     TransformSlider skewControl;

@@ -36,7 +36,13 @@ void PictureDecoder::decode (Job& job)
 {
     try
     {
-        job.promise.set_value (loadSkinImage (job.picture.second));
+        auto picture = loadSkinImage (job.picture.second);
+        // Cutting a knob's frames is as long as decoding its strip: done here too.
+        if (const auto side = picture.getHeight(); side > 0 && picture.getWidth() % side == 0
+                                                   && picture.getWidth() / side >= minStripFrames)
+            for (int frame = 0; frame < picture.getWidth() / side; ++frame)
+                job.frames.push_back (cutFilmstripFrame (picture, frame));
+        job.promise.set_value (std::move (picture));
     }
     catch (...)
     {
@@ -56,6 +62,20 @@ void PictureDecoder::work()
             ++decodedByWorkers;
         }
     }
+}
+
+std::vector<juce::Image> PictureDecoder::takeFrames (ResourceId id)
+{
+    for (auto& job : jobs)
+    {
+        if (job->picture.first != id || ! job->taken || job->framesTaken)
+            continue;
+
+        // take() waited for the result, after which the worker's frames are visible.
+        job->framesTaken = true;
+        return std::move (job->frames);
+    }
+    return {};
 }
 
 std::optional<juce::Image> PictureDecoder::take (ResourceId id)

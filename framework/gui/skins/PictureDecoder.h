@@ -37,6 +37,13 @@ public:
         it does not decode); nothing for any other, or once taken. */
     std::optional<juce::Image> take (ResourceId id);
 
+    /** The frames of a film strip decoded here (square frames side by side,
+        at least `minStripFrames` of them), cut by whoever decoded it;
+        nothing for any other picture, or once taken. Call after `take`. */
+    std::vector<juce::Image> takeFrames (ResourceId id);
+
+    static constexpr int minStripFrames = 8;
+
     /** How many pictures workers have decoded so far; for tests. */
     int getNumDecodedByWorkers() const noexcept { return decodedByWorkers.load(); }
 
@@ -46,6 +53,8 @@ private:
         Picture picture;
         std::atomic<bool> claimed { false };
         bool taken = false;
+        bool framesTaken = false;
+        std::vector<juce::Image> frames;   // written before the promise is kept
         std::promise<juce::Image> promise;
         std::future<juce::Image> result = promise.get_future();
     };

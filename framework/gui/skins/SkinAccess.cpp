@@ -52,6 +52,12 @@ namespace
 
     bool isUsablePicture (const juce::Image& image) { return image.isValid() && image.getWidth() >= 1 && image.getHeight() >= 1; }
 
+    void keepStripFrames (detail::SkinState& state, const juce::Image& strip, std::vector<juce::Image> frames)
+    {
+        if (! frames.empty())
+            state.stripFrames.insert_or_assign (strip.getPixelData(), std::move (frames));
+    }
+
     /** The resource's picture, decoded once until the skins are loaded again. */
     juce::Image decodeShared (detail::SkinState& state, ResourceId id)
     {
@@ -74,7 +80,10 @@ namespace
         if (state.pictureDecoder != nullptr)
         {
             if (auto ahead = state.pictureDecoder->take (id); ahead.has_value() && isUsablePicture (*ahead))
+            {
+                keepStripFrames (state, *ahead, state.pictureDecoder->takeFrames (id));
                 return state.decodedPictures.emplace (id, std::move (*ahead)).first->second;
+            }
         }
 
         auto image = decodeOrBroken (id);
@@ -238,15 +247,15 @@ juce::Image getFilmstripFrame (int frame, const juce::Image& strip, std::string_
     if (const auto cached = cache.find (cacheKey); cached != cache.end())
         return cached->second;
 
-    const auto side = static_cast<juce::int64> (strip.getHeight());
-    const auto left = static_cast<juce::int64> (frame) * side;
+    // A strip the decoder cut already: its frames, shared.
+    if (const auto cut = state.stripFrames.find (strip.getPixelData());
+        cut != state.stripFrames.end() && frame >= 0 && static_cast<std::size_t> (frame) < cut->second.size())
+        return cache.insert_or_assign (std::move (cacheKey), cut->second[static_cast<std::size_t> (frame)]).first->second;
 
-    if (! strip.isValid() || frame < 0 || side < 1 || left >= strip.getWidth())
+    auto copy = cutFilmstripFrame (strip, frame);
+    if (! copy.isValid())
         return {};
 
-    const auto area = juce::Rectangle<int> (static_cast<int> (left), 0, static_cast<int> (side), static_cast<int> (side))
-                          .getIntersection (strip.getBounds());
-    auto copy = strip.getClippedImage (area).createCopy();
     return cache.insert_or_assign (std::move (cacheKey), copy).first->second;
 }
 
@@ -306,20 +315,35 @@ void decodeLargeSkinPicturesAhead()
     if (state.userCount < 1 || state.pictureDecoder != nullptr)
         return;
 
-    // Only the large ones: the small ones decode in a fraction of a millisecond.
+    // Only the large ones (a millisecond or more each here): the small ones
+    // decode in a fraction of a millisecond. A PNG's time goes with its
+    // pixels, whatever its file size; other formats are judged by their bytes.
     constexpr std::size_t largeBytes = 32 * 1024;
-    std::vector<detail::PictureDecoder::Picture> pictures;
+    constexpr std::int64_t largePixels = 100'000;
+    struct Candidate
+    {
+        detail::PictureDecoder::Picture picture;
+        std::int64_t cost;
+    };
+    std::vector<Candidate> candidates;
 
     for (const auto& [key, id] : detail::getCurrentSkin (state).images)
     {
         const auto bytes = getSkinResource (id);
-        if (bytes.size < largeBytes || state.decodedPictures.count (id) > 0 || state.pendingPictures.count (id) > 0
-            || std::any_of (pictures.begin(), pictures.end(), [id = id] (const auto& entry) { return entry.first == id; }))
+        const auto pixels = getPngPixelCount (bytes);
+        if ((pixels < largePixels && bytes.size < largeBytes) || state.decodedPictures.count (id) > 0
+            || state.pendingPictures.count (id) > 0
+            || std::any_of (candidates.begin(), candidates.end(), [id = id] (const auto& entry) { return entry.picture.first == id; }))
             continue;
-        pictures.emplace_back (id, bytes);
+        // About one pixel's decoding per byte of other formats.
+        candidates.push_back ({ { id, bytes }, pixels > 0 ? pixels : static_cast<std::int64_t> (bytes.size) });
     }
 
-    std::sort (pictures.begin(), pictures.end(), [] (const auto& a, const auto& b) { return a.second.size > b.second.size; });
+    // The longest first, so that the two workers finish close together.
+    std::sort (candidates.begin(), candidates.end(), [] (const auto& a, const auto& b) { return a.cost > b.cost; });
+    std::vector<detail::PictureDecoder::Picture> pictures;
+    for (const auto& candidate : candidates)
+        pictures.push_back (candidate.picture);
     state.pictureDecoder = std::make_unique<detail::PictureDecoder> (std::move (pictures), 2);
 }
 
@@ -343,6 +367,7 @@ void prefetchSkinImages (std::initializer_list<std::string_view> keys)
         if (state.pictureDecoder != nullptr)
             if (auto ahead = state.pictureDecoder->take (*id); ahead.has_value() && isUsablePicture (*ahead))
             {
+                keepStripFrames (state, *ahead, state.pictureDecoder->takeFrames (*id));
                 state.decodedPictures.emplace (*id, std::move (*ahead));
                 continue;
             }

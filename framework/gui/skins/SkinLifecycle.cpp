@@ -85,6 +85,7 @@ juce::Result loadSkins()
     state.drawableCache.clear();
     detail::settlePendingPictures (state);
     state.decodedPictures.clear();
+    state.stripFrames.clear();
 
     return problem.isEmpty() ? juce::Result::ok() : juce::Result::fail (problem);
 }
@@ -106,6 +107,7 @@ void releaseSkins()
     state.spansCache.clear();
     state.drawableCache.clear();
     state.decodedPictures.clear();
+    state.stripFrames.clear();
     state.table.clear();
     state.currentSkinName.clear();
 }

@@ -38,6 +38,9 @@ struct SkinState
     /** Each resource's picture as decoded, shared read-only by every key and
         skin that names it (skins name one knob strip under several keys). */
     std::unordered_map<ResourceId, juce::Image> decodedPictures;
+    /** The frames the decoder cut of film strips in decodedPictures, by the
+        strip's pixels; emptied with it. */
+    std::unordered_map<const juce::ImagePixelData*, std::vector<juce::Image>> stripFrames;
     /** Pictures being decoded on worker threads (prefetchSkinImages), moved
         into decodedPictures when first asked for; loading and releasing the
         skins wait for them first. */

@@ -82,6 +82,33 @@ TEST_F (ModulatorTest, EachKindShowsItsPanelsWithTheMenu)
     }
 }
 
+TEST_F (ModulatorTest, OnlyTheShownKindsPanelsAreMadeAndLaterOnesLieUnderTheSlotsControls)
+{
+    auto& slot = openSlot();
+    const auto panelsMade = [&slot]
+    {
+        int count = 0;
+        for (auto* child : slot.getChildren())
+            count += dynamic_cast<gui::components::ModulatorPanel*> (child) != nullptr ? 1 : 0;
+        return count;
+    };
+    // LFO by default: its panel and the rate panel.
+    EXPECT_EQ (panelsMade(), 2);
+
+    setKind (0, Kind::Macro);
+    EXPECT_EQ (panelsMade(), 3);
+    auto& macro = slot.getPanel (Panel::macroPanel);
+    EXPECT_TRUE (macro.isVisible());
+    EXPECT_FALSE (macro.getBounds().isEmpty());
+    // Over the slot's background, under its own controls, as the panels made first.
+    const auto order = [&slot] (const juce::Component& child) { return slot.getIndexOfChildComponent (&child); };
+    EXPECT_LT (order (macro), order (slot.getOnToggle()));
+    EXPECT_LT (order (macro), order (slot.getAmountKnob()));
+    EXPECT_LT (order (slot.getPanel (Panel::lfoPanel)), order (slot.getOnToggle()));
+    EXPECT_GT (order (macro), 0);
+    EXPECT_EQ (slot.getPanel (Panel::macroPanel).getBounds(), slot.getPanel (Panel::cameraPanel).getBounds());
+}
+
 TEST_F (ModulatorTest, RandomShowsTheRatePanelOnTheLeftWithTheMenuAtItsTop)
 {
     auto& slot = openSlot();

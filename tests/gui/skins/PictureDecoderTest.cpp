@@ -88,6 +88,49 @@ TEST (PictureDecoder, WorkersDecodeAheadAndBytesThatDoNotDecodeGiveAnInvalidPict
     EXPECT_EQ (decoder.take (static_cast<ResourceId> (3))->getWidth(), 18);
 }
 
+juce::MemoryBlock pngOf (const juce::Image& image)
+{
+    juce::MemoryOutputStream stream;
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+    return stream.getMemoryBlock();
+}
+
+TEST (PictureDecoder, CutsTheFramesOfAFilmStripItDecodes)
+{
+    // Each frame's top-left pixel in its own colour, over a strip of 10 x 6
+    // frames; a strip of 7 (too few to be a knob's) and a picture that is
+    // no row of squares give none.
+    juce::Image strip (juce::Image::ARGB, 60, 6, true);
+    for (int frame = 0; frame < 10; ++frame)
+        strip.setPixelAt (frame * 6, 0, juce::Colour (0xff000010u + static_cast<juce::uint32> (frame)));
+    const auto stripFile = pngOf (strip);
+    const auto shortFile = pngOf (juce::Image (juce::Image::ARGB, 42, 6, true));
+    const auto oddFile = pngOf (juce::Image (juce::Image::ARGB, 61, 6, true));
+    const auto view = [] (const juce::MemoryBlock& block) { return ResourceData { static_cast<const char*> (block.getData()), block.getSize() }; };
+    const auto id = [] (int number) { return static_cast<ResourceId> (number); };
+
+    for (const auto workers : { 0, 2 })
+    {
+        SCOPED_TRACE (workers);
+        PictureDecoder decoder ({ { id (1), view (stripFile) }, { id (2), view (shortFile) }, { id (3), view (oddFile) } }, workers);
+        EXPECT_TRUE (decoder.takeFrames (id (1)).empty()) << "frames only after their picture";
+        ASSERT_TRUE (decoder.take (id (1)).has_value());
+        const auto frames = decoder.takeFrames (id (1));
+        ASSERT_EQ (frames.size(), 10u);
+        for (int frame = 0; frame < 10; ++frame)
+        {
+            EXPECT_EQ (frames[static_cast<size_t> (frame)].getBounds(), juce::Rectangle<int> (0, 0, 6, 6));
+            EXPECT_EQ (frames[static_cast<size_t> (frame)].getPixelAt (0, 0).getARGB(), 0xff000010u + static_cast<juce::uint32> (frame));
+        }
+        EXPECT_TRUE (decoder.takeFrames (id (1)).empty()) << "taken once";
+        for (const auto other : { 2, 3 })
+        {
+            ASSERT_TRUE (decoder.take (id (other)).has_value());
+            EXPECT_TRUE (decoder.takeFrames (id (other)).empty());
+        }
+    }
+}
+
 TEST (PictureDecoder, DestroyedWhileItsWorkersRunStopsThem)
 {
     const PngFiles png (64);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -226,6 +227,77 @@ INSTANTIATE_TEST_SUITE_P (
                        GlideCase { "FrozenEitherWay", false, true, { 10.0f, 10.0f, 10.0f, 40.0f, 40.0f, 40.0f, 40.0f, 80.0f } }),
     [] (const auto& test) { return std::string (test.param.name); });
 
+TEST_F (SpectralBlurTest, AResidualGlidingAsAnalysedKeepsItsPhasesAndOneChangingTakesNew)
+{
+    // The same analysed residual in every frame: once both held frames hold
+    // it, the glide is the analysis, and each bin goes out as analysed.
+    setTimes (fourHops);
+    const auto first = manager.getSetup().frameBin20;
+    const auto value = [] (int k) { return std::polar (0.5f + 0.01f * static_cast<float> (k), 0.37f * static_cast<float> (k)); };
+
+    const auto analyseResidual = [&] (float scale) {
+        analyse (0.0f);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int k = 0; k < numBins; ++k)
+            {
+                const auto z = scale * value (k);
+                frame.getResidual().setSample (channel, k, std::abs (z));
+                frame.getResidualReal().setSample (channel, k, z.real());
+                frame.getResidualImag().setSample (channel, k, z.imag());
+            }
+    };
+
+    for (int n = 0; n < 9; ++n)
+    {
+        analyseResidual (1.0f);
+        process();
+    }
+
+    ASSERT_TRUE (frame.hasCoherentResidual());
+    for (int channel = 0; channel < 2; ++channel)
+        for (int k = 0; k < numBins; ++k)
+        {
+            const auto expected = k < first ? std::complex<float>() : value (k);
+            EXPECT_NEAR (frame.getResidualReal().getSample (channel, k), expected.real(), 1.0e-5f) << "bin " << k;
+            EXPECT_NEAR (frame.getResidualImag().getSample (channel, k), expected.imag(), 1.0e-5f) << "bin " << k;
+        }
+
+    // Louder from now: until the next latch the held frames stand still and
+    // each bin goes on from its phase; once the glide moves away from both
+    // held frames and the analysis, each bin keeps the glided magnitude on
+    // another phase, with the gain of frames that add up by power (the
+    // square root of the overlap, 2).
+    for (int n = 0; n < 3; ++n)
+    {
+        analyseResidual (3.0f);
+        process();
+        const std::complex<float> out (frame.getResidualReal().getSample (0, 10), frame.getResidualImag().getSample (0, 10));
+        EXPECT_NEAR (std::abs (out), std::abs (value (10)), 1.0e-5f) << "held, frame " << n;
+    }
+
+    for (int n = 0; n < 2; ++n)
+    {
+        analyseResidual (3.0f);
+        process();
+    }
+
+    auto samePhase = 0;
+    for (int k = first; k < numBins; ++k)
+    {
+        const std::complex<float> out (frame.getResidualReal().getSample (0, k), frame.getResidualImag().getSample (0, k));
+        EXPECT_NEAR (std::abs (out), 2.0f * residualOut (k), 1.0e-4f) << "bin " << k;
+        samePhase += std::abs (std::arg (out / value (k))) < 0.01f ? 1 : 0;
+    }
+    EXPECT_LT (samePhase, 5);
+
+    // Where a later stage gives new phases, the residual goes as magnitudes.
+    blur.setPhasesKept (false);
+    analyseResidual (1.0f);
+    process();
+    EXPECT_FALSE (frame.hasCoherentResidual());
+    EXPECT_FALSE (frame.isAsAnalysed());
+}
+
 TEST_F (SpectralBlurTest, PeaksStartWithoutAGlideAndFadeAtTheirLastFrequency)
 {
     setTimes (fourHops);
@@ -236,20 +308,22 @@ TEST_F (SpectralBlurTest, PeaksStartWithoutAGlideAndFadeAtTheirLastFrequency)
         float amplitudeIn, frequencyIn, amplitudeOut, frequencyOut;
     };
 
+    // A peak in one held frame only comes and goes by power (the square
+    // root of the phase); one in both glides linearly.
     const Step steps[] {
-        { 1.0f, 0.1f, 0.25f, 0.1f },    // 1: latch, a new peak at its own frequency
-        { 0.9f, 0.3f, 0.5f, 0.1f },     // 2: the analysis between latches is not heard
-        { 0.0f, 0.0f, 0.75f, 0.1f },    // 3
-        { 0.0f, 0.0f, 1.0f, 0.1f },     // 4: latch, the peak has gone
-        { 0.0f, 0.0f, 0.75f, 0.1f },    // 5: it fades at its last frequency
-        { 0.0f, 0.0f, 0.5f, 0.1f },     // 6
-        { 0.0f, 0.0f, 0.25f, 0.1f },    // 7
-        { 2.0f, 0.2f, 0.0f, 0.0f },     // 8: latch, a new peak, silent at phase 0
-        { 0.0f, 0.0f, 0.5f, 0.2f },     // 9: no glide from the old frequency
-        { 0.0f, 0.0f, 1.0f, 0.2f },     // 10
-        { 0.0f, 0.0f, 1.5f, 0.2f },     // 11
-        { 1.0f, 0.25f, 2.0f, 0.2f },    // 12: latch, the peak moves
-        { 0.0f, 0.0f, 1.75f, 0.2125f }, // 13: amplitude and frequency glide together
+        { 1.0f, 0.1f, 0.5f, 0.1f },       // 1: latch, a new peak at its own frequency
+        { 0.9f, 0.3f, 0.70711f, 0.1f },   // 2: the analysis between latches is not heard
+        { 0.0f, 0.0f, 0.86603f, 0.1f },   // 3
+        { 0.0f, 0.0f, 1.0f, 0.1f },       // 4: latch, the peak has gone
+        { 0.0f, 0.0f, 0.86603f, 0.1f },   // 5: it fades at its last frequency
+        { 0.0f, 0.0f, 0.70711f, 0.1f },   // 6
+        { 0.0f, 0.0f, 0.5f, 0.1f },       // 7
+        { 2.0f, 0.2f, 0.0f, 0.0f },       // 8: latch, a new peak, silent at phase 0
+        { 0.0f, 0.0f, 1.0f, 0.2f },       // 9: no glide from the old frequency
+        { 0.0f, 0.0f, 1.41421f, 0.2f },   // 10
+        { 0.0f, 0.0f, 1.73205f, 0.2f },   // 11
+        { 1.0f, 0.25f, 2.0f, 0.2f },      // 12: latch, the peak moves
+        { 0.0f, 0.0f, 1.75f, 0.2125f },   // 13: amplitude and frequency glide together
     };
 
     auto n = 0;
@@ -261,7 +335,7 @@ TEST_F (SpectralBlurTest, PeaksStartWithoutAGlideAndFadeAtTheirLastFrequency)
 
         for (int channel = 0; channel < 2; ++channel)
         {
-            EXPECT_FLOAT_EQ (amplitudeOut (slot, channel), step.amplitudeOut) << "frame " << n;
+            EXPECT_NEAR (amplitudeOut (slot, channel), step.amplitudeOut, 1.0e-5f) << "frame " << n;
             if (step.amplitudeOut > 0.0f)
             {
                 EXPECT_FLOAT_EQ (frequencyOut (slot, channel), step.frequencyOut) << "frame " << n;
@@ -360,7 +434,14 @@ struct EverySlotBlur
             {
                 const auto i = slots + static_cast<size_t> (j);
                 const auto a = fromAmplitude[i], c = toAmplitude[i];
-                const auto amplitude = (a + (c - a) * p) * level;
+                // A peak alone in one held frame, with none within a slot
+                // of it in the other, comes and goes by power.
+                const auto& other = a > 0.0f ? toAmplitude : fromAmplitude;
+                auto alone = (a > 0.0f) != (c > 0.0f);
+                for (auto n = juce::jmax (0, j - 1); n <= juce::jmin (numBins * slotsPerBin - 1, j + 1); ++n)
+                    alone = alone && ! (other[slots + static_cast<size_t> (n)] > 0.0f);
+                const auto glide = alone ? (a > 0.0f ? a * std::sqrt (1.0f - p) : c * std::sqrt (p)) : a + (c - a) * p;
+                const auto amplitude = glide * level;
 
                 if ((a > 0.0f || c > 0.0f) && amplitude > 0.0f)
                 {
@@ -474,7 +555,7 @@ TEST_F (SpectralBlurTest, PeaksOfDryBinsAreRemoved)
     }
 
     EXPECT_EQ (amplitudeOut (drySlot), 0.0f);
-    EXPECT_FLOAT_EQ (amplitudeOut (wetSlot), 0.75f);
+    EXPECT_FLOAT_EQ (amplitudeOut (wetSlot), std::sqrt (0.75f)) << "a new peak comes in by power";
 }
 
 //==============================================================================
@@ -735,10 +816,10 @@ TEST_F (SpectralBlurTest, EnvelopeAndGainScaleTheWetFrame)
     });
 
     analyse (10.0f, slot, 1.0f, 0.3f);
-    process(); // phase 0.25: glide 2.5 and 0.25
+    process(); // phase 0.25: glide 2.5, and a new peak by power 0.5
     const auto level = blur.getGain() * SpectralBlur::envelopeAt (0.75f, 0.25f);
     EXPECT_NEAR (residualOut (20), 2.5f * level, 1.0e-5f);
-    EXPECT_NEAR (amplitudeOut (slot), 0.25f * level, 1.0e-6f);
+    EXPECT_NEAR (amplitudeOut (slot), 0.5f * level, 1.0e-6f);
 
     blur.setEnvelope (0.0f);
     blur.setGain (-100.0f);

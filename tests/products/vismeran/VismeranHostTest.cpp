@@ -257,14 +257,18 @@ TEST_F (VismeranHost, LushKeepsTheLevelOfNormalModeWhicheverWayItIsReached)
             return juce::Decibels::gainToDecibels (rmsBetween (output, 1.5, 3.0) / inputRms);
         };
 
-        // Within 1.5 dB: the random-phase stage's own draw moves a tone by a
-        // few tenths, and Lush takes more of noise as partials, whose glide
-        // between two held frames keeps a little less than the residual's.
+        // Within 1 dB: the random-phase stage's own draw moves a tone by a
+        // few tenths, and Lush takes more of noise as partials, which come
+        // and go between held frames.
         const auto normal = levelFor (false, false);
         EXPECT_NEAR (normal, 0.0, 1.0) << "normal mode";
-        EXPECT_NEAR (levelFor (true, true), normal, 1.5) << "prepared in Lush";
-        EXPECT_NEAR (levelFor (false, true), normal, 1.5) << "switched to Lush while playing";
-        EXPECT_NEAR (levelFor (true, false), normal, 1.5) << "switched back while playing";
+        const auto prepared = levelFor (true, true), switched = levelFor (false, true), back = levelFor (true, false);
+        EXPECT_NEAR (prepared, normal, 1.0) << "prepared in Lush";
+        EXPECT_NEAR (switched, normal, 1.0) << "switched to Lush while playing";
+        EXPECT_NEAR (back, normal, 1.0) << "switched back while playing";
+        RecordProperty (name, (juce::String (normal, 2) + " dB; Lush prepared, switched, back: " + juce::String (prepared - normal, 2)
+                               + ", " + juce::String (switched - normal, 2) + ", " + juce::String (back - normal, 2))
+                                  .toStdString());
     }
 }
 
@@ -423,4 +427,34 @@ TEST_F (VismeranTransport, AStartFromElsewhereKeepsWhatWasHeldAndAJumpLatchesAga
     EXPECT_GT (held, 0.05) << "the noise latched at the start is held through the silence";
     EXPECT_GT (rmsBetween (output, 3.5 + latency, 4.5), 0.7 * held) << "a start from 10 s is no jump";
     EXPECT_LT (rmsBetween (output, 5.0, 5.5), 1.0e-4) << "the jump latched the silence";
+}
+
+TEST_F (VismeranTransport, AnEndlessHoldOfATransientRepeatsEveryFrameWithoutAStep)
+{
+    // A click, latched as playback starts and held endlessly. Its spectrum
+    // is flat, so the held frame is residual alone; each bin goes on at its
+    // centre frequency, so the hold sounds the latched frame over and over,
+    // the same in every processing frame (512 samples in "Mixed" at 48 kHz).
+    // Frames of phases other than their neighbours' would not repeat, and
+    // roughen the hold at every join.
+    parameter ("Dry/Wet").setValueNotifyingHost (1.0f);
+    setFlatCurves (-27.0f);
+    prepare();
+
+    const auto output = runWithHead ([] (juce::int64 n) { return n == 48000 ? 1.0f : 0.0f; }, 2.5, [this] (double t) {
+        if (t >= 1.0)
+            head.playing = true;
+    });
+
+    constexpr size_t frameSize = 512;
+    const auto from = static_cast<size_t> (1.5 * sampleRate);
+    EXPECT_GT (rmsBetween (output, 1.5, 2.5), 1.0e-4) << "the click is held";
+
+    auto peak = 0.0f, largestChange = 0.0f;
+    for (auto i = from; i + frameSize < output.size(); ++i)
+    {
+        peak = std::max (peak, std::abs (output[i]));
+        largestChange = std::max (largestChange, std::abs (output[i + frameSize] - output[i]));
+    }
+    EXPECT_LT (largestChange, 1.0e-3f * peak) << "from one frame to the next";
 }
