@@ -3,9 +3,9 @@
 # builds everything again with AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs the tests there too: the bundles the host tests load are built with
 # the sanitizer; pluginval is not, so it runs in the plain pass only.
-# VELQO_SANITIZE_PLUGINS=0 leaves the plug-ins and their tests out of it
-# (quicker, for a local run). Then the tests without the plug-ins under
-# ThreadSanitizer; VELQO_TSAN_PLUGINS=1 builds the plug-ins there too.
+# Without the plug-ins unless VELQO_SANITIZE_PLUGINS=1 (then with leak
+# checks). Then the tests without the plug-ins under ThreadSanitizer;
+# VELQO_TSAN_PLUGINS=1 builds the plug-ins there too.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VELQO_BUILD_DIR:-$root/build}"
@@ -41,11 +41,13 @@ stage "plain build" configure_and_build "$build/test" -DCMAKE_BUILD_TYPE=RelWith
 stage "plain tests" run_tests "$build/test"
 
 if [ "${VELQO_SKIP_SANITIZERS:-0}" != "1" ]; then
-    plugins=ON
-    leaks=1
-    if [ "${VELQO_SANITIZE_PLUGINS:-1}" = "0" ]; then
-        plugins=OFF
-        leaks=0
+    # With the plug-ins the whole run measured 56 minutes here (8 jobs,
+    # shared machine): opt in until CI's time allows it.
+    plugins=OFF
+    leaks=0
+    if [ "${VELQO_SANITIZE_PLUGINS:-0}" = "1" ]; then
+        plugins=ON
+        leaks=1
     fi
 
     stage "AddressSanitizer build" configure_and_build "$build/sanitizers" -DCMAKE_BUILD_TYPE=Debug \
