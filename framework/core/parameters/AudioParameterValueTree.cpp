@@ -12,66 +12,112 @@ AudioParameterValueTree::AudioParameterValueTree (juce::AudioProcessor& processo
       internalState (dummyProcessor, undoManager, juce::Identifier ("internalParameters"), std::move (layout.internalParameters)),
       treeOfParameter (std::move (layout.treeOfParameter))
 {
-    hostState.state.appendChild (internalState.state, nullptr);
+    hostState.parameters.state.appendChild (internalState.parameters.state, nullptr);
 }
 
 AudioParameterValueTree::~AudioParameterValueTree() = default;
 
-void AudioParameterValueTree::LockedParameterState::timerCallback()
+/** Writes the parameters' values into the state's tree, as JUCE's own timer
+    does, but under the state lock. Belongs to the message thread: a state
+    that goes elsewhere detaches it and hands it over there, as a callback may
+    be running. */
+class AudioParameterValueTree::LockedParameterState::Flusher final : private juce::Timer
 {
-    // What JUCE's own timer does, value for value and through the same undo
-    // manager, but under the state lock.
-    static const juce::Identifier idKey ("id"), valueKey ("value");
-    if (! flushing)
-        return;
+public:
+    static constexpr int intervalMs = 100;
 
-    const ScopedStateLock lock;
+    explicit Flusher (juce::AudioProcessorValueTreeState& stateIn) : state (&stateIn) {}
 
-    for (auto child : state)
+    ~Flusher() override { stopTimer(); }
+
+    /** [any thread] */
+    void start() noexcept { startTimer (intervalMs); }
+
+    /** Returns once no callback writes, and none will. [any thread] */
+    void detach()
     {
-        const auto* raw = getRawParameterValue (child.getProperty (idKey).toString());
-        if (raw == nullptr)
-            continue;
-
-        const auto value = raw->load();
-
-        if (const auto* stored = child.getPropertyPointer (valueKey))
-        {
-            if (static_cast<float> (*stored) != value)
-                child.setProperty (valueKey, value, undoManager);
-        }
-        else
-        {
-            child.setProperty (valueKey, value, nullptr);
-        }
+        const ScopedStateLock lock;
+        state = nullptr;
+        stopTimer();
     }
+
+private:
+    void timerCallback() override
+    {
+        const ScopedStateLock lock;
+
+        // JUCE's own flush, reachable only through the copy: it writes only
+        // the values that changed, and keeps a parameter from taking back the
+        // value written while a host thread moved it meanwhile.
+        if (state != nullptr)
+            state->copyState();
+    }
+
+    juce::AudioProcessorValueTreeState* state;
+};
+
+AudioParameterValueTree::LockedParameterState::LockedParameterState (
+    juce::AudioProcessor& processor,
+    juce::UndoManager* undoManager,
+    const juce::Identifier& treeType,
+    juce::AudioProcessorValueTreeState::ParameterLayout layout)
+    : parameters (processor, undoManager, treeType, std::move (layout)),
+      flusher (std::make_shared<Flusher> (parameters))
+{
+    // JUCE's timer is a private base of its state, started in its
+    // constructor; only this cast reaches it. Its first callback is due in
+    // 100 ms, long after this.
+    ((juce::Timer&) parameters).stopTimer();
+
+    // On the message thread no callback can come before the owner is built.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        startFlushing();
+}
+
+AudioParameterValueTree::LockedParameterState::~LockedParameterState()
+{
+    flusher->detach();
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        flusher.reset();
+    else
+        juce::MessageManager::callAsync ([gone = std::move (flusher)] {});
+}
+
+void AudioParameterValueTree::LockedParameterState::startFlushing() noexcept
+{
+    // Once only: a second start from another thread would race the timer's
+    // own bookkeeping on the message thread.
+    if (! flushing.exchange (true))
+        flusher->start();
 }
 
 juce::ValueTree AudioParameterValueTree::copyState()
 {
     // The host state only flushes its own parameters; the internal tree is part
     // of the copy, so bring its values up to date first.
-    internalState.copyState();
-    return hostState.copyState();
+    internalState.parameters.copyState();
+    return hostState.parameters.copyState();
 }
 
 juce::AudioProcessorValueTreeState& AudioParameterValueTree::getStateForParameter (const juce::String& id)
 {
-    return treeOfParameter.at (id) == internalTree ? internalState : hostState;
+    return treeOfParameter.at (id) == internalTree ? internalState.parameters : hostState.parameters;
 }
 
 juce::AudioProcessorValueTreeState& AudioParameterValueTree::findStateForParameter (const juce::String& id) noexcept
 {
     const auto found = treeOfParameter.find (id);
-    return found != treeOfParameter.end() && found->second == internalTree ? internalState : hostState;
+    return found != treeOfParameter.end() && found->second == internalTree ? internalState.parameters
+                                                                           : hostState.parameters;
 }
 
 NormalisedAudioParameter* AudioParameterValueTree::getParameter (const juce::String& id) const
 {
-    auto* parameter = hostState.getParameter (id);
+    auto* parameter = hostState.parameters.getParameter (id);
 
     if (parameter == nullptr)
-        parameter = internalState.getParameter (id);
+        parameter = internalState.parameters.getParameter (id);
 
     return dynamic_cast<NormalisedAudioParameter*> (parameter);
 }

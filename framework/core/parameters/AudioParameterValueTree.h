@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 
 namespace velqo::utilities
 {
@@ -45,23 +46,34 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DummyAudioProcessor)
     };
 
-    /** JUCE's parameter state, with its timer's writing of the parameters'
-        values into its tree done under the state lock: hosts read and write
-        the same tree from their own threads. */
-    class LockedParameterState final : public juce::AudioProcessorValueTreeState
+    /** JUCE's parameter state, with the writing of the parameters' values
+        into its tree done under the state lock by a timer of its own: hosts
+        read and write the same tree from their own threads. JUCE's timer,
+        which writes without that lock, is stopped as soon as it is built. */
+    class LockedParameterState
     {
     public:
-        using juce::AudioProcessorValueTreeState::AudioProcessorValueTreeState;
+        LockedParameterState (juce::AudioProcessor& processor,
+                              juce::UndoManager* undoManager,
+                              const juce::Identifier& treeType,
+                              juce::AudioProcessorValueTreeState::ParameterLayout layout);
 
-        /** JUCE starts the timer at once, on the message thread, while a host
-            may still be building the processor on another: a state built
-            there writes nothing until this is called. [any thread] */
-        void startFlushing() noexcept { flushing = true; }
+        ~LockedParameterState();
+
+        /** A host may still be building the processor on another thread
+            than the message thread: a state built there writes nothing until
+            this is called. Built on the message thread, it writes from the
+            start. [any thread] */
+        void startFlushing() noexcept;
+
+        juce::AudioProcessorValueTreeState parameters;
 
     private:
-        void timerCallback() override;
+        class Flusher;
+        std::shared_ptr<Flusher> flusher;
+        std::atomic<bool> flushing { false };
 
-        std::atomic<bool> flushing { juce::MessageManager::existsAndIsCurrentThread() };
+        JUCE_DECLARE_NON_COPYABLE (LockedParameterState)
     };
 
     /** Hands the layout's host parameters to the processor and its internal
@@ -74,8 +86,8 @@ public:
     ~AudioParameterValueTree();
 
     /** The host state's tree, the internal tree included. */
-    juce::ValueTree getState() const { return hostState.state; }
-    juce::UndoManager* getUndoManager() const noexcept { return hostState.undoManager; }
+    juce::ValueTree getState() const { return hostState.parameters.state; }
+    juce::UndoManager* getUndoManager() const noexcept { return hostState.parameters.undoManager; }
 
     /** Flushes every parameter's value into the tree, then returns a deep copy. */
     juce::ValueTree copyState();
@@ -101,8 +113,8 @@ public:
         there is none. */
     NormalisedAudioParameter* getParameter (const juce::String& id) const;
 
-    juce::AudioProcessorValueTreeState& getHostState() noexcept { return hostState; }
-    juce::AudioProcessorValueTreeState& getInternalState() noexcept { return internalState; }
+    juce::AudioProcessorValueTreeState& getHostState() noexcept { return hostState.parameters; }
+    juce::AudioProcessorValueTreeState& getInternalState() noexcept { return internalState.parameters; }
 
 private:
     DummyAudioProcessor dummyProcessor;

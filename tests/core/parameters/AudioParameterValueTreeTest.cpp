@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 using namespace velqo::utilities;
 
@@ -211,12 +212,73 @@ TEST (AudioParameterValueTreeTimer, ATreeBuiltOffTheMessageThreadWritesNothingUn
     });
     builder.join();
 
-    *tree->getHostState().getRawParameterValue ("Gain") = 0.5f;
+    tree->getParameter ("Gain")->setValueNotifyingHost (0.5f);
     velqo::test::deliverPendingMessages (300);
     EXPECT_DOUBLE_EQ (static_cast<double> (paramElement (tree->getState(), "Gain")["value"]), 0.0);
 
     tree->startFlushing();
     velqo::test::deliverPendingMessages (300);
     EXPECT_DOUBLE_EQ (static_cast<double> (paramElement (tree->getState(), "Gain")["value"]), 0.5);
+}
+
+TEST (AudioParameterValueTreeTimer, AParameterMovedWhileItsValueIsWrittenKeepsTheNewValue)
+{
+    // A host thread may move a parameter while the timer writes its previous
+    // value into the tree: the write must not hand that value back to it.
+    velqo::test::TestProcessor processor;
+    AudioParameterLayout layout;
+    auto& gain = addFloatParameter (layout, "Gain", "Gain", { 0.0f, 1.0f }, 0.0f, {});
+    AudioParameterValueTree tree (processor, nullptr, "parameters", std::move (layout));
+
+    // Listeners of the parameter's own element hear the write before the
+    // state does: the host's move lands in between.
+    struct MoveOnWrite final : juce::ValueTree::Listener
+    {
+        explicit MoveOnWrite (juce::RangedAudioParameter& p) : parameter (p) {}
+
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+        {
+            if (! std::exchange (moved, true))
+                parameter.setValueNotifyingHost (0.75f);
+        }
+
+        juce::RangedAudioParameter& parameter;
+        bool moved = false;
+    } host (gain);
+
+    gain.setValueNotifyingHost (0.25f);
+    auto element = paramElement (tree.getState(), "Gain");
+    element.addListener (&host);
+    velqo::test::deliverPendingMessages (300);
+    element.removeListener (&host);
+
+    ASSERT_TRUE (host.moved);
+    EXPECT_FLOAT_EQ (gain.getValue(), 0.75f);
+    EXPECT_DOUBLE_EQ (static_cast<double> (element["value"]), 0.75);
+}
+
+TEST (AudioParameterValueTreeTimer, ATreeBuiltWhileTheMessageThreadRunsItsTimersIsNotReadHalfBuilt)
+{
+    // Nothing orders a host's thread that builds the tree with the message
+    // thread running timers meanwhile: no timer of the tree may be called
+    // before the tree is complete (the race detector sees it when one is).
+    velqo::test::TestProcessor processor;
+    std::unique_ptr<AudioParameterValueTree> tree;
+    std::thread builder ([&] {
+        AudioParameterLayout layout;
+        addFloatParameter (layout, "Gain", "Gain", { 0.0f, 1.0f }, 0.0f, {});
+        tree = std::make_unique<AudioParameterValueTree> (processor, nullptr, "parameters", std::move (layout));
+    });
+    velqo::test::deliverPendingMessages (300);
+    builder.join();
+
+    tree->getParameter ("Gain")->setValueNotifyingHost (0.5f);
+    tree->startFlushing();
+    velqo::test::deliverPendingMessages (300);
+    EXPECT_DOUBLE_EQ (static_cast<double> (paramElement (tree->getState(), "Gain")["value"]), 0.5);
+
+    // Gone off the message thread while its timers may be due there.
+    std::thread ([&] { tree.reset(); }).join();
+    velqo::test::deliverPendingMessages (150);
 }
 } // namespace
