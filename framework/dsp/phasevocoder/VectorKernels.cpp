@@ -35,6 +35,16 @@ namespace
 {
 #if VELQO_KERNELS_SSE2
 using namespace simd;
+
+/** Lanes of bins k..k+3 that are peaks: at least the threshold, above both
+    neighbours, and with a frequency within 0..1. */
+inline __m128 peakMask4 (const float* magnitudes, int k, __m128 m, __m128 f, __m128 limit) noexcept
+{
+    return _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (m, limit),
+                                   _mm_and_ps (_mm_cmpgt_ps (m, _mm_loadu_ps (magnitudes + k - 1)),
+                                               _mm_cmpgt_ps (m, _mm_loadu_ps (magnitudes + k + 1)))),
+                       _mm_and_ps (_mm_cmpge_ps (f, _mm_setzero_ps()), _mm_cmple_ps (f, _mm_set1_ps (1.0f))));
+}
 #endif
 
 constexpr auto pi = juce::MathConstants<float>::pi;
@@ -187,7 +197,6 @@ VELQO_AVX2_FUNCTION inline __m256 blend8 (__m256 mask, __m256 ifTrue, __m256 ifF
     return _mm256_or_ps (_mm256_and_ps (mask, ifTrue), _mm256_andnot_ps (mask, ifFalse));
 }
 
-/** Pairs of lanes 0, 2, 1, 3: the order of eight bins deinterleaved by a shuffle within halves. */
 /** Lanes of bins k..k+7 that are peaks: at least the threshold, above both
     neighbours, and with a frequency within 0..1. */
 VELQO_AVX2_FUNCTION inline __m256 peakMask8 (const float* magnitudes, int k, __m256 m, __m256 f, __m256 limit) noexcept
@@ -198,6 +207,7 @@ VELQO_AVX2_FUNCTION inline __m256 peakMask8 (const float* magnitudes, int k, __m
                           _mm256_and_ps (_mm256_cmp_ps (f, _mm256_setzero_ps(), _CMP_GE_OQ), _mm256_cmp_ps (f, _mm256_set1_ps (1.0f), _CMP_LE_OQ)));
 }
 
+/** Pairs of lanes 0, 2, 1, 3: the order of eight bins deinterleaved by a shuffle within halves. */
 VELQO_AVX2_FUNCTION inline __m256 inOrder (__m256 x) noexcept
 {
     return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (x), _MM_SHUFFLE (3, 1, 2, 0)));
@@ -702,10 +712,7 @@ int findPeaks (const float* magnitudes, const float* frequencies, int first, int
     {
         const auto m = _mm_loadu_ps (magnitudes + k);
         const auto f = _mm_loadu_ps (frequencies + k);
-        const auto isPeak = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (m, limit),
-                                                    _mm_and_ps (_mm_cmpgt_ps (m, _mm_loadu_ps (magnitudes + k - 1)),
-                                                                _mm_cmpgt_ps (m, _mm_loadu_ps (magnitudes + k + 1)))),
-                                        _mm_and_ps (_mm_cmpge_ps (f, _mm_setzero_ps()), _mm_cmple_ps (f, _mm_set1_ps (1.0f))));
+        const auto isPeak = peakMask4 (magnitudes, k, m, f, limit);
         const auto bits = _mm_movemask_ps (isPeak);
 
         if (bits == 0)
@@ -829,10 +836,7 @@ int findPeakBins (const float* magnitudes, const float* frequencies, int first, 
     {
         const auto m = _mm_loadu_ps (magnitudes + k);
         const auto f = _mm_loadu_ps (frequencies + k);
-        const auto isPeak = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (m, limit),
-                                                    _mm_and_ps (_mm_cmpgt_ps (m, _mm_loadu_ps (magnitudes + k - 1)),
-                                                                _mm_cmpgt_ps (m, _mm_loadu_ps (magnitudes + k + 1)))),
-                                        _mm_and_ps (_mm_cmpge_ps (f, _mm_setzero_ps()), _mm_cmple_ps (f, _mm_set1_ps (1.0f))));
+        const auto isPeak = peakMask4 (magnitudes, k, m, f, limit);
         const auto bits = _mm_movemask_ps (isPeak);
 
         for (int lane = 0; lane < 4; ++lane)
