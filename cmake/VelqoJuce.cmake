@@ -30,6 +30,15 @@ else()
     set(VELQO_USE_CAMERA 0)
 endif()
 
+# JUCE's recommended flags put "-g -O0" after every other flag of a Debug
+# build, so CMAKE_CXX_FLAGS_DEBUG could not change it: the AddressSanitizer
+# pass compiles its Debug build (JUCE's assertions on) at "-O1 -g1", about
+# half the compile time and a faster run. Debug's own default ("-g", no
+# optimisation) is what JUCE gave.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    set_property(TARGET juce_recommended_config_flags PROPERTY INTERFACE_COMPILE_OPTIONS $<$<CONFIG:Release>:-O3>)
+endif()
+
 # Debian's JUCE is built to use the system codecs but its targets don't link them.
 pkg_check_modules(VELQO_SYSTEM_CODECS REQUIRED IMPORTED_TARGET
     zlib libpng libjpeg flac vorbis vorbisenc vorbisfile ogg)
