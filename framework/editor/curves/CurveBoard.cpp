@@ -6,6 +6,7 @@
 #include "gui/lookandfeel/LookAndFeel.h"
 #include "gui/skins/GUIScale.h"
 #include "gui/skins/SkinAccess.h"
+#include "gui/utilities/ParameterWriteQueue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,7 +159,10 @@ CurveBoard::CurveBoard (juce::UndoManager* undo, juce::ValueTree& tree, std::arr
     refreshColours();
 }
 
-CurveBoard::~CurveBoard() = default;
+CurveBoard::~CurveBoard()
+{
+    utilities::ParameterWriteQueue::cancel (this);
+}
 
 CurveBoard::Curve CurveBoard::getCurve (std::size_t index) const
 {
@@ -332,14 +336,14 @@ bool CurveBoard::anySolo() const
 
 void CurveBoard::handleSoloChange (std::size_t index)
 {
-    // Un-soloing the others moves their host parameters, whose listeners JUCE
-    // calls under its own lock and which lead back here: never under ours.
-    std::array<bool, numCurves> unsolo {};
+    // The curve heard: the one just soloed, or one still soloed while a host's
+    // change waits to switch the others off.
+    const auto soloed = controllers[index]->isSoloed() ? std::optional<std::size_t> (index) : firstSolo();
 
     {
         const juce::ScopedLock scopedLock (lock);
 
-        if (! anySolo())
+        if (! soloed.has_value())
         {
             pad.setAlpha (1.0f);
 
@@ -356,32 +360,44 @@ void CurveBoard::handleSoloChange (std::size_t index)
         else
         {
             pad.setAlpha (0.25f);
-            activeCurve = static_cast<int> (index);
-            editor.setCurve (getCurve (index));
-            editor.setCurveColour (curveColours[index]);
+            activeCurve = static_cast<int> (*soloed);
+            editor.setCurve (getCurve (*soloed));
+            editor.setCurveColour (curveColours[*soloed]);
             editor.setShowBackgroundCurves (false);
             editor.setActive (true);
 
             for (std::size_t i = 0; i < numCurves; ++i)
             {
                 auto& controller = *controllers[i];
-                const auto soloed = i == index;
+                const auto heard = i == *soloed;
 
-                unsolo[i] = ! soloed;
-
-                controller.setHighlighted (soloed);
-                controller.setEnabledForSolo (soloed);
-                controller.setAlpha (soloed ? 1.0f : 0.25f);
+                controller.setHighlighted (heard);
+                controller.setEnabledForSolo (heard);
+                controller.setAlpha (heard ? 1.0f : 0.25f);
             }
         }
     }
 
-    for (std::size_t i = 0; i < numCurves; ++i)
-        if (unsolo[i])
-            controllers[i]->unsoloSilently();
+    if (! soloed.has_value())
+    {
+        updateBackgroundCurve();
+        refreshColours();
+        return;
+    }
 
-    updateBackgroundCurve();
-    refreshColours();
+    // Switching the others off moves their host parameters: never inside the
+    // listeners of the solo that changed, nor under our own lock.
+    utilities::ParameterWriteQueue::post (this, 0, [this, kept = *soloed] {
+        if (! controllers[kept]->isSoloed())
+            return;
+
+        for (std::size_t i = 0; i < numCurves; ++i)
+            if (i != kept)
+                controllers[i]->unsoloSilently();
+
+        updateBackgroundCurve();
+        refreshColours();
+    });
 }
 
 void CurveBoard::updateBackgroundCurve()

@@ -1,5 +1,7 @@
 #include "gui/utilities/ButtonParameterAttachment.h"
 
+#include "gui/utilities/ParameterWriteQueue.h"
+
 namespace velqo::gui::utilities
 {
 ButtonParameterAttachment::ButtonParameterAttachment (juce::RangedAudioParameter& parameter, bool shouldBeInverted,
@@ -19,6 +21,9 @@ ButtonParameterAttachment::~ButtonParameterAttachment()
 
 void ButtonParameterAttachment::parameterChanged (float value)
 {
+    // What reacts here writing another parameter waits for the listeners.
+    const ParameterWriteQueue::ListenerScope inListener;
+
     {
         const juce::ScopedValueSetter<bool> ignoring (ignoreCallbacks, true);
         button.setToggleState (inverted ? value < 0.5f : value >= 0.5f, juce::sendNotificationSync);
@@ -34,5 +39,6 @@ void ButtonParameterAttachment::buttonClicked (juce::Button*)
         return;
 
     attachment.setValueAsCompleteGesture (button.getToggleState() != inverted ? 1.0f : 0.0f);
+    ParameterWriteQueue::flush();
 }
 } // namespace velqo::gui::utilities

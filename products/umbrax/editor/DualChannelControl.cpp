@@ -3,6 +3,7 @@
 #include "core/state/Identifiers.h"
 #include "gui/skins/SkinAccess.h"
 #include "gui/utilities/ComponentProperties.h"
+#include "gui/utilities/ParameterWriteQueue.h"
 
 namespace velqo::gui::components
 {
@@ -33,7 +34,10 @@ DualChannelControl::DualChannelControl (const Channel& x, const Channel& y, velq
     initialise();
 }
 
-DualChannelControl::~DualChannelControl() = default;
+DualChannelControl::~DualChannelControl()
+{
+    utilities::ParameterWriteQueue::cancel (this);
+}
 
 void DualChannelControl::writeSwitch (velqo::utilities::NormalisedAudioParameter& parameter, bool on)
 {
@@ -47,36 +51,48 @@ void DualChannelControl::writeSwitch (velqo::utilities::NormalisedAudioParameter
     parameter.endChangeGesture();
 }
 
-void DualChannelControl::followY (ToggleButton& button, bool on, const std::function<void (bool, bool)>& callback)
+// x and y follow each other from outside their listeners: inside, the write
+// would take one parameter's lock under the other's, in both orders.
+void DualChannelControl::mirrorToY (int key, ToggleButton& button, velqo::utilities::NormalisedAudioParameter& y)
 {
-    if (button.getToggleState() == on)
-        return;
+    utilities::ParameterWriteQueue::post (this, key, [&button, &y] { writeSwitch (y, button.getToggleState()); });
+}
 
-    button.setToggleState (on, true);
+void DualChannelControl::followY (int key, ToggleButton& button, velqo::utilities::NormalisedAudioParameter& y,
+                                  const std::function<void (bool, bool)>& callback)
+{
+    const utilities::ParameterWriteQueue::ListenerScope inListener;
+    utilities::ParameterWriteQueue::post (this, key, [&button, &y, &callback] {
+        const auto on = y.getValue() >= 0.5f;
+        if (button.getToggleState() == on)
+            return;
 
-    if (callback != nullptr)
-        callback (on, false);
+        button.setToggleState (on, true);
+
+        if (callback != nullptr)
+            callback (on, false);
+    });
 }
 
 void DualChannelControl::initialise()
 {
     mute.onToggle = [this] (bool state)
     {
-        writeSwitch (muteY, state);
+        mirrorToY (muteToY, mute, muteY);
         if (onMuteChanged != nullptr)
             onMuteChanged (state, false);
     };
     solo.onToggle = [this] (bool state)
     {
-        writeSwitch (soloY, state);
+        mirrorToY (soloToY, solo, soloY);
         if (onSoloChanged != nullptr)
             onSoloChanged (state, false);
     };
 
     muteYAttachment = std::make_unique<juce::ParameterAttachment> (
-        muteY, [this] (float value) { followY (mute, value >= 0.5f, onMuteChanged); }, &undoManager);
+        muteY, [this] (float) { followY (muteFromY, mute, muteY, onMuteChanged); }, &undoManager);
     soloYAttachment = std::make_unique<juce::ParameterAttachment> (
-        soloY, [this] (float value) { followY (solo, value >= 0.5f, onSoloChanged); }, &undoManager);
+        soloY, [this] (float) { followY (soloFromY, solo, soloY, onSoloChanged); }, &undoManager);
 
     initialiseAxis (axisX, axisY);
     initialiseAxis (axisY, axisX);
@@ -166,13 +182,13 @@ void DualChannelControl::initialiseAxis (Axis& axis, Axis& other)
 void DualChannelControl::setMuteQuietly (bool muted)
 {
     CommonChannelControl::setMuteQuietly (muted);
-    writeSwitch (muteY, muted);
+    mirrorToY (muteToY, mute, muteY);
 }
 
 void DualChannelControl::setSoloQuietly (bool soloed)
 {
     CommonChannelControl::setSoloQuietly (soloed);
-    writeSwitch (soloY, soloed);
+    mirrorToY (soloToY, solo, soloY);
 }
 
 void DualChannelControl::setMidiDeviceX (const juce::String& deviceId, bool shouldSend)

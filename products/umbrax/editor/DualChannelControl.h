@@ -74,8 +74,18 @@ public:
 private:
     void initialise();
     void initialiseAxis (Axis& axis, Axis& other);
+    enum MirrorKey
+    {
+        muteToY,
+        soloToY,
+        muteFromY,
+        soloFromY
+    };
+
     static void writeSwitch (velqo::utilities::NormalisedAudioParameter& parameter, bool on);
-    void followY (ToggleButton& button, bool on, const std::function<void (bool, bool)>& callback);
+    void mirrorToY (int key, ToggleButton& button, velqo::utilities::NormalisedAudioParameter& y);
+    void followY (int key, ToggleButton& button, velqo::utilities::NormalisedAudioParameter& y,
+                  const std::function<void (bool, bool)>& callback);
 
     velqo::utilities::NormalisedAudioParameter& muteY;
     velqo::utilities::NormalisedAudioParameter& soloY;

@@ -2,6 +2,7 @@
 
 #include "core/parameters/ValueTreeHelpers.h"
 #include "gui/utilities/DrawableCurve.h"
+#include "support/ParameterLockProbe.h"
 
 using velqo::test::CurveBoardFixture;
 using velqo::utilities::Curve;
@@ -171,6 +172,31 @@ TEST_F (CurveBoardTest, SoloingACurveDimsTheRestAndUnSoloingRestoresThem)
         EXPECT_TRUE (board->getController (i).isEnabledForSolo());
     }
     EXPECT_TRUE (board->getEditor().getShowBackgroundCurves());
+}
+
+// A solo switched off inside another's listeners takes its lock under the
+// other's, and the next solo the other way round.
+TEST_F (CurveBoardTest, NoSoloIsSwitchedInsideTheListenersOfAnother)
+{
+    velqo::test::ParameterLockProbe probe ({ &solo (0), &solo (1), &solo (2), &solo (3) });
+    build();
+    probe.arm();
+
+    setSolo (2, true);
+    board->getController (0).getSoloToggle().setToggleState (true, false);
+    EXPECT_LT (solo (2).getValue(), 0.5f) << "the user's click switches the other off at once";
+    EXPECT_EQ (board->getEditor().getBackgroundCurveA(), board->getCurve (0));
+
+    solo (3).beginChangeGesture();
+    solo (3).setValueNotifyingHost (1.0f);
+    solo (3).endChangeGesture();
+    deliverMessages();
+    EXPECT_LT (solo (0).getValue(), 0.5f) << "a host's solo switches the other off on the next turn";
+    EXPECT_EQ (board->getActiveCurve(), 3);
+    EXPECT_NEAR (board->getController (0).getAlpha(), 0.25f, 0.01f);
+
+    EXPECT_GT (probe.notifications, 0);
+    EXPECT_EQ (probe.nested, 0);
 }
 
 TEST_F (CurveBoardTest, RandomisingTwiceGivesTwoCurvesWithTheEndsKeptInX)

@@ -5,6 +5,7 @@
 #include "editor/SettingsMenuItems.h"
 #include "editor/VELQOAudioProcessorEditor.h"
 #include "gui/skins/SkinAccess.h"
+#include "support/ParameterLockProbe.h"
 
 #include <algorithm>
 #include <set>
@@ -190,6 +191,29 @@ TEST_F (UmbraxEditorContent, ThePadsOneMuteStandsForBothChannelsAlsoWhenTheHostS
     clickToggle (pad.getMuteButton());
     EXPECT_LT (value (Mute_XYLeft_X), 0.5f);
     EXPECT_LT (value (Mute_XYLeft_Y), 0.5f) << "a click sets both";
+}
+
+// Mirrored inside the other channel's listeners, x's lock is taken under y's
+// and y's under x's.
+TEST_F (UmbraxEditorContent, ThePadsChannelsAreNeverMirroredInsideEachOthersListeners)
+{
+    velqo::test::ParameterLockProbe probe ({ &parameter (Mute_XYLeft_X), &parameter (Mute_XYLeft_Y), &parameter (Solo_XYLeft_X),
+                                             &parameter (Solo_XYLeft_Y) });
+    auto& pad = openEditor().getPad (0);
+    probe.arm();
+
+    clickToggle (pad.getMuteButton());
+    EXPECT_GE (value (Mute_XYLeft_Y), 0.5f) << "a click sets both at once";
+
+    setFromHost (Mute_XYLeft_Y, 0.0f);
+    setFromHost (Solo_XYLeft_X, 1.0f);
+    pumpMessages (5);
+    EXPECT_LT (value (Mute_XYLeft_X), 0.5f);
+    EXPECT_GE (value (Solo_XYLeft_Y), 0.5f);
+    EXPECT_TRUE (pad.getSoloButton().getToggleState());
+
+    EXPECT_GT (probe.notifications, 0);
+    EXPECT_EQ (probe.nested, 0);
 }
 
 TEST_F (UmbraxEditorContent, ApplyingTheDeviceToAllIsOneUndoStepOverAll24Channels)
