@@ -78,21 +78,21 @@ void DualChannelControl::initialise()
 {
     mute.onToggle = [this] (bool state)
     {
-        mirrorToY (muteToY, mute, muteY);
+        mirrorToY (muteMirror, mute, muteY);
         if (onMuteChanged != nullptr)
             onMuteChanged (state, false);
     };
     solo.onToggle = [this] (bool state)
     {
-        mirrorToY (soloToY, solo, soloY);
+        mirrorToY (soloMirror, solo, soloY);
         if (onSoloChanged != nullptr)
             onSoloChanged (state, false);
     };
 
     muteYAttachment = std::make_unique<juce::ParameterAttachment> (
-        muteY, [this] (float) { followY (muteFromY, mute, muteY, onMuteChanged); }, &undoManager);
+        muteY, [this] (float) { followY (muteMirror, mute, muteY, onMuteChanged); }, &undoManager);
     soloYAttachment = std::make_unique<juce::ParameterAttachment> (
-        soloY, [this] (float) { followY (soloFromY, solo, soloY, onSoloChanged); }, &undoManager);
+        soloY, [this] (float) { followY (soloMirror, solo, soloY, onSoloChanged); }, &undoManager);
 
     initialiseAxis (axisX, axisY);
     initialiseAxis (axisY, axisX);
@@ -182,13 +182,13 @@ void DualChannelControl::initialiseAxis (Axis& axis, Axis& other)
 void DualChannelControl::setMuteQuietly (bool muted)
 {
     CommonChannelControl::setMuteQuietly (muted);
-    mirrorToY (muteToY, mute, muteY);
+    mirrorToY (muteMirror, mute, muteY);
 }
 
 void DualChannelControl::setSoloQuietly (bool soloed)
 {
     CommonChannelControl::setSoloQuietly (soloed);
-    mirrorToY (soloToY, solo, soloY);
+    mirrorToY (soloMirror, solo, soloY);
 }
 
 void DualChannelControl::setMidiDeviceX (const juce::String& deviceId, bool shouldSend)

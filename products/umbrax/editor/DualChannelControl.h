@@ -74,12 +74,11 @@ public:
 private:
     void initialise();
     void initialiseAxis (Axis& axis, Axis& other);
+    // One key per switch, whichever way it mirrors: the latest change wins.
     enum MirrorKey
     {
-        muteToY,
-        soloToY,
-        muteFromY,
-        soloFromY
+        muteMirror,
+        soloMirror
     };
 
     static void writeSwitch (velqo::utilities::NormalisedAudioParameter& parameter, bool on);
