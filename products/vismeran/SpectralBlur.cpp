@@ -16,6 +16,11 @@ namespace
     constexpr int wordBits = 64;
     /** How near the glide must be to the analysed magnitude to count as steady. */
     constexpr float steadyTolerance = 0.05f;
+    /** How near the mean powers of a bin's last two blur periods must be, and
+        how far its frame may lie outside the last period's range of powers,
+        for it to count as steady. */
+    constexpr float steadyMeanTolerance = 0.1f;
+    constexpr float steadyRangeMargin = 0.1f;
     /** In place of a bin's last magnitude: it took the latched frame's phase. */
     constexpr float adoptedPhase = -2.0f;
 
@@ -176,6 +181,10 @@ void SpectralBlur::prepare()
     wordsPerChannel = (slotStride + wordBits - 1) / wordBits;
     heldSlots.assign (static_cast<size_t> (numChannels * wordsPerChannel), 0);
     touchedSlots.assign (static_cast<size_t> (wordsPerChannel), 0);
+    for (auto* buffer : { &powerSum, &powerCount, &powerLow, &powerHigh, &olderMeanPower, &newerMeanPower, &heldLowPower, &heldHighPower, &steadyBins })
+        buffer->assign (bins, 0.0f);
+
+
     for (auto* buffer : { &phaseReal, &phaseImag, &previousMagnitude })
         buffer->assign (bins, 0.0f);
 
@@ -199,6 +208,7 @@ void SpectralBlur::reset() noexcept
     // keep theirs.
     fill (olderResidual, 0.0f);
     fill (newerResidual, 0.0f);
+    forgetPower();
     setTurns();
     startPhases();
     fill (previousMagnitude, -1.0f);
@@ -378,25 +388,6 @@ void SpectralBlur::process (PhaseVocoder& frame) noexcept
         frame.takeCoherentResidual();
 }
 
-void SpectralBlur::turnPhases (int channel) noexcept
-{
-    auto* const re = plane (phaseReal, channel, binStride);
-    auto* const im = plane (phaseImag, channel, binStride);
-    const auto* const turnRe = turnReal.data();
-    const auto* const turnIm = turnImag.data();
-
-    for (int k = 0; k < numBins; ++k)
-    {
-        const auto r = re[k] * turnRe[k] - im[k] * turnIm[k];
-        const auto i = re[k] * turnIm[k] + im[k] * turnRe[k];
-        // One Newton step back to unit length, so that rounding cannot grow
-        // or shrink a hold however long it lasts.
-        const auto g = 1.5f - 0.5f * (r * r + i * i);
-        re[k] = r * g;
-        im[k] = i * g;
-    }
-}
-
 void SpectralBlur::latchPhases (PhaseVocoder& frame, int channel, int bins) noexcept
 {
     // A bin whose output is mostly the frame it latches now takes that
@@ -455,6 +446,9 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
     const auto* const cosines = randomCosines.data();
     const auto* const analysed = analysedMagnitudes.data();
     const auto* const level = levels.data();
+    const auto* const isStationary = plane (steadyBins, channel, binStride);
+    const auto* const turnRe = turnReal.data();
+    const auto* const turnIm = turnImag.data();
 
     // Without branches: which of the three a bin takes is as good as random.
     auto k = first;
@@ -468,6 +462,8 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
         const auto smallest = _mm_set1_ps (std::numeric_limits<float>::min());
         const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
         const auto gainVector = _mm_set1_ps (incoherentGain);
+        const auto half = _mm_set1_ps (0.5f);
+        const auto threeHalves = _mm_set1_ps (1.5f);
         const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
 
         for (; k + 4 <= bins; k += 4)
@@ -478,13 +474,24 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
             const auto before = _mm_loadu_ps (previous + k);
             const auto power = _mm_add_ps (_mm_mul_ps (ar, ar), _mm_mul_ps (ai, ai));
             const auto wanted = _mm_mul_ps (_mm_loadu_ps (level + k), _mm_loadu_ps (analysed + k));
-            const auto steady = _mm_and_ps (_mm_and_ps (_mm_cmpgt_ps (m, zero), _mm_cmpgt_ps (power, zero)),
-                                            _mm_cmple_ps (_mm_and_ps (_mm_sub_ps (m, wanted), absMask), _mm_mul_ps (tolerance, wanted)));
+            const auto still = _mm_cmpgt_ps (_mm_loadu_ps (isStationary + k), zero);
+            const auto steady = _mm_or_ps (still, _mm_and_ps (_mm_and_ps (_mm_cmpgt_ps (m, zero), _mm_cmpgt_ps (power, zero)),
+                                            _mm_cmple_ps (_mm_and_ps (_mm_sub_ps (m, wanted), absMask), _mm_mul_ps (tolerance, wanted))));
             const auto own = _mm_or_ps (_mm_cmpeq_ps (m, before), _mm_cmpeq_ps (before, adopted));
             const auto inverse = _mm_div_ps (one, _mm_sqrt_ps (_mm_max_ps (power, smallest)));
-            const auto phaseRe = select (steady, _mm_mul_ps (ar, inverse), select (own, _mm_loadu_ps (re + k), _mm_loadu_ps (cosines + k)));
-            const auto phaseIm = select (steady, _mm_mul_ps (ai, inverse), select (own, _mm_loadu_ps (im + k), _mm_loadu_ps (sines + k)));
-            const auto scaled = select (_mm_or_ps (steady, own), m, _mm_mul_ps (m, gainVector));
+            // The bin's own phase one hop on, unless a latch just gave it the
+            // frame's; one Newton step keeps it at unit length.
+            const auto r0 = _mm_loadu_ps (re + k), i0 = _mm_loadu_ps (im + k);
+            const auto tr = _mm_loadu_ps (turnRe + k), ti = _mm_loadu_ps (turnIm + k);
+            const auto r1 = _mm_sub_ps (_mm_mul_ps (r0, tr), _mm_mul_ps (i0, ti));
+            const auto i1 = _mm_add_ps (_mm_mul_ps (r0, ti), _mm_mul_ps (i0, tr));
+            const auto g = _mm_sub_ps (threeHalves, _mm_mul_ps (half, _mm_add_ps (_mm_mul_ps (r1, r1), _mm_mul_ps (i1, i1))));
+            const auto latched = _mm_cmpeq_ps (before, adopted);
+            const auto ownRe = select (latched, r0, _mm_mul_ps (r1, g));
+            const auto ownIm = select (latched, i0, _mm_mul_ps (i1, g));
+            const auto phaseRe = select (steady, _mm_mul_ps (ar, inverse), select (own, ownRe, _mm_loadu_ps (cosines + k)));
+            const auto phaseIm = select (steady, _mm_mul_ps (ai, inverse), select (own, ownIm, _mm_loadu_ps (sines + k)));
+            const auto scaled = select (still, _mm_mul_ps (_mm_loadu_ps (level + k), _mm_sqrt_ps (power)), select (_mm_or_ps (steady, own), m, _mm_mul_ps (m, gainVector)));
 
             _mm_storeu_ps (re + k, phaseRe);
             _mm_storeu_ps (im + k, phaseIm);
@@ -505,21 +512,93 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
         // Where the glide is what the analysis has now (a steady signal),
         // the bin sounds with the analysed phase: no random phase spreads
         // it into its neighbours.
-        const auto steady = m > 0.0f && analysedPower > 0.0f && std::abs (m - wanted) <= steadyTolerance * wanted;
+        const auto steady = (m > 0.0f && analysedPower > 0.0f && std::abs (m - wanted) <= steadyTolerance * wanted) || isStationary[k] > 0.0f;
         // One that stands still, or took the latched frame's phase (see
         // latchPhases), goes on with its own; any other glides on a random
         // phase.
         const auto own = m == previous[k] || previous[k] == adoptedPhase;
         const auto inverse = 1.0f / std::sqrt (std::max (analysedPower, std::numeric_limits<float>::min()));
-        const auto phaseRe = steady ? outRe[k] * inverse : (own ? re[k] : cosines[k]);
-        const auto phaseIm = steady ? outIm[k] * inverse : (own ? im[k] : sines[k]);
-        const auto scaled = steady || own ? m : m * incoherentGain;
+        const auto r1 = re[k] * turnRe[k] - im[k] * turnIm[k];
+        const auto i1 = re[k] * turnIm[k] + im[k] * turnRe[k];
+        const auto g = 1.5f - 0.5f * (r1 * r1 + i1 * i1);
+        const auto latched = previous[k] == adoptedPhase;
+        const auto ownRe = latched ? re[k] : r1 * g;
+        const auto ownIm = latched ? im[k] : i1 * g;
+        const auto phaseRe = steady ? outRe[k] * inverse : (own ? ownRe : cosines[k]);
+        const auto phaseIm = steady ? outIm[k] * inverse : (own ? ownIm : sines[k]);
+        const auto scaled = isStationary[k] > 0.0f ? level[k] * std::sqrt (analysedPower) : (steady || own ? m : m * incoherentGain);
 
         re[k] = phaseRe;
         im[k] = phaseIm;
         outRe[k] = scaled * phaseRe;
         outIm[k] = scaled * phaseIm;
         previous[k] = m;
+    }
+}
+
+void SpectralBlur::forgetPower() noexcept
+{
+    // Two whole periods must pass before a bin counts as steady again.
+    for (auto* buffer : { &powerSum, &powerCount, &powerHigh, &heldHighPower, &steadyBins })
+        fill (*buffer, 0.0f);
+
+    for (auto* buffer : { &olderMeanPower, &newerMeanPower })
+        fill (*buffer, -1.0f);
+
+    fill (powerLow, std::numeric_limits<float>::max());
+    fill (heldLowPower, std::numeric_limits<float>::max());
+}
+
+void SpectralBlur::findSteadyBins (PhaseVocoder& frame, int channel, int bins) noexcept
+{
+    // Per bin the mean, lowest and highest power of the analysed residual
+    // over each blur period. A bin whose last two periods had the same mean
+    // (within steadyMeanTolerance) and whose frame now lies within what the
+    // last period showed is steady: its input is what the blur would make of
+    // it, so it goes on as analysed. Its magnitude may still beat between
+    // unresolved partials, which a glide between two frames would sample at
+    // random. A held or frozen bin is never steady.
+    const auto* const trigger = clock.getTriggers (channel);
+    const auto* const rate = clock.getRates (channel);
+    const auto hopRate = clock.getHopRate();
+    const auto index = static_cast<size_t> (channel);
+    const auto* const real = frame.getResidualReal().getChannelPointer (index);
+    const auto* const imag = frame.getResidualImag().getChannelPointer (index);
+    auto* const sum = plane (powerSum, channel, binStride);
+    auto* const count = plane (powerCount, channel, binStride);
+    auto* const low = plane (powerLow, channel, binStride);
+    auto* const high = plane (powerHigh, channel, binStride);
+    auto* const older = plane (olderMeanPower, channel, binStride);
+    auto* const newer = plane (newerMeanPower, channel, binStride);
+    auto* const heldLow = plane (heldLowPower, channel, binStride);
+    auto* const heldHigh = plane (heldHighPower, channel, binStride);
+    auto* const steady = plane (steadyBins, channel, binStride);
+    const auto largest = std::numeric_limits<float>::max();
+
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto power = real[k] * real[k] + imag[k] * imag[k];
+
+        if (trigger[k] > 0.0f)
+        {
+            older[k] = newer[k];
+            newer[k] = count[k] > 0.0f ? sum[k] / count[k] : -1.0f;
+            heldLow[k] = low[k];
+            heldHigh[k] = high[k];
+            sum[k] = 0.0f;
+            count[k] = 0.0f;
+            low[k] = largest;
+            high[k] = 0.0f;
+        }
+
+        sum[k] += power;
+        count[k] += 1.0f;
+        low[k] = std::min (low[k], power);
+        high[k] = std::max (high[k], power);
+
+        const auto agree = older[k] > 0.0f && newer[k] > 0.0f && std::abs (older[k] - newer[k]) <= steadyMeanTolerance * newer[k];
+        const auto within = power >= heldLow[k] * (1.0f - steadyRangeMargin) && power <= heldHigh[k] * (1.0f + steadyRangeMargin);
+        steady[k] = (! freeze && rate[k] > 0.0f && rate[k] < hopRate && agree && within) ? 1.0f : 0.0f;
     }
 }
 
@@ -550,12 +629,13 @@ void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
         }
     }
 
-    // The phases go on by one hop before a latch replaces any.
     if (phasesKept)
-    {
-        turnPhases (channel);
+        findSteadyBins (frame, channel, bins);
+
+    // The render turns the bins' own phases by one hop, all but those a
+    // latch gives the frame's phase.
+    if (phasesKept)
         latchPhases (frame, channel, bins);
-    }
 
     if (slotsPerBin < 1)
         return;
@@ -700,6 +780,10 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
     const auto used = bins * slotsPerBin;
     const auto words = (used + wordBits - 1) / wordBits;
 
+    // A slot taken by the other half of a partial that moved by one slot.
+    auto joined = -1;
+
+
     for (int word = 0; word < words; ++word)
     {
         auto inUse = held[word];
@@ -715,8 +799,34 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
             if (! (mask[k] > 0.0f) || ! (level[k] > 0.0f))
                 continue;
 
+            if (j == joined)
+                continue;
+
             const auto a = amplitudeFrom[j];
             const auto b = amplitudeTo[j];
+
+            // A partial in one held frame that the other has one slot higher
+            // is one partial that moved: it glides as one, in the slot it
+            // goes to. Two of them fading against each other would beat.
+            if (const auto n = j + 1; n < used && (a > 0.0f) != (b > 0.0f) && (amplitudeFrom[n] > 0.0f) == (b > 0.0f)
+                                      && (amplitudeTo[n] > 0.0f) == (a > 0.0f) && mask[n / slotsPerBin] > 0.0f)
+            {
+                const auto p = phase[k];
+                const auto from = a > 0.0f ? a : amplitudeFrom[n];
+                const auto to = a > 0.0f ? amplitudeTo[n] : b;
+                const auto startFrequency = a > 0.0f ? frequencyFrom[j] : frequencyFrom[n];
+                const auto endFrequency = a > 0.0f ? frequencyTo[n] : frequencyTo[j];
+                const auto amplitude = (from + (to - from) * p) * level[k];
+                joined = n;
+
+                if (amplitude > 0.0f)
+                {
+                    const auto slot = a > 0.0f ? n : j;
+                    frame.enterPeak (channel, slot, amplitude, startFrequency + (endFrequency - startFrequency) * p);
+                }
+
+                continue;
+            }
 
             if (a > 0.0f || b > 0.0f)
             {
@@ -733,9 +843,12 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
                 const auto amplitude = glide * level[k];
 
                 if (amplitude > 0.0f)
+                {
                     frame.enterPeak (channel, j, amplitude, frequencyFrom[j] + (frequencyTo[j] - frequencyFrom[j]) * p);
+                }
             }
         }
     }
 }
+
 } // namespace velqo::dsp::fd::fx

@@ -7,6 +7,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -208,10 +209,11 @@ private:
     void applyBlurTimes() noexcept;
     void setTurns() noexcept;
     void startPhases() noexcept;
-    void turnPhases (int channel) noexcept;
     void latchPhases (PhaseVocoder& frame, int channel, int bins) noexcept;
     void renderPhases (PhaseVocoder& frame, int channel, int bins) noexcept;
     void latch (PhaseVocoder& frame, int channel) noexcept;
+    void forgetPower() noexcept;
+    void findSteadyBins (PhaseVocoder& frame, int channel, int bins) noexcept;
     void render (PhaseVocoder& frame, int channel) noexcept;
 
     /** How far a partial may move between two held frames and still count as the same. */
@@ -262,6 +264,13 @@ private:
     std::vector<float> previousMagnitude, randomAngles, randomSines, randomCosines, analysedMagnitudes;
     static constexpr juce::int64 phaseSeed = 0x6b1e;
     juce::Random random;
+
+    // Per bin and channel, over the blur period being gathered: the sum, count,
+    // lowest and highest power of the analysed residual; of the last two
+    // whole periods the mean power, of the last its lowest and highest; and
+    // 1 where the bin is steady in this frame (see findSteadyBins).
+    std::vector<float> powerSum, powerCount, powerLow, powerHigh, olderMeanPower, newerMeanPower, heldLowPower, heldHighPower,
+        steadyBins;
 
     // Per bin of one channel: the wet level of the frame being rendered.
     std::vector<float> levels;

@@ -420,6 +420,9 @@ struct EverySlotBlur
         const auto& fromFrequency = blur.getFreeze() ? newerFrequency : (forwards ? olderFrequency : newerFrequency);
         const auto& toFrequency = forwards ? newerFrequency : olderFrequency;
 
+        const auto used = numBins * slotsPerBin;
+        auto joined = -1;
+
         for (int k = 0; k < numBins; ++k)
         {
             const auto p = phase[k];
@@ -434,6 +437,32 @@ struct EverySlotBlur
             {
                 const auto i = slots + static_cast<size_t> (j);
                 const auto a = fromAmplitude[i], c = toAmplitude[i];
+
+                if (j == joined)
+                    continue;
+
+                // A peak in one held frame that the other has one slot
+                // higher glides as one partial, in the slot it goes to.
+                if (j + 1 < used && (a > 0.0f) != (c > 0.0f) && (fromAmplitude[i + 1] > 0.0f) == (c > 0.0f)
+                    && (toAmplitude[i + 1] > 0.0f) == (a > 0.0f) && mask[(j + 1) / slotsPerBin] > 0.0f)
+                {
+                    joined = j + 1;
+                    const auto start = a > 0.0f ? a : fromAmplitude[i + 1];
+                    const auto end = a > 0.0f ? toAmplitude[i + 1] : c;
+                    const auto startFrequency = a > 0.0f ? fromFrequency[i] : fromFrequency[i + 1];
+                    const auto endFrequency = a > 0.0f ? toFrequency[i + 1] : toFrequency[i];
+                    const auto amplitude = (start + (end - start) * p) * level;
+                    const auto slot = a > 0.0f ? j + 1 : j;
+
+                    if (amplitude > 0.0f)
+                    {
+                        out.amplitudes[static_cast<size_t> (slot)] = amplitude;
+                        out.frequencies[static_cast<size_t> (slot)] = startFrequency + (endFrequency - startFrequency) * p;
+                        out.order.push_back (slot);
+                    }
+
+                    continue;
+                }
                 // A peak alone in one held frame, with none within a slot
                 // of it in the other, comes and goes by power.
                 const auto& other = a > 0.0f ? toAmplitude : fromAmplitude;
