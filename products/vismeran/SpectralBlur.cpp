@@ -574,32 +574,78 @@ void SpectralBlur::findSteadyBins (PhaseVocoder& frame, int channel, int bins) n
     auto* const heldHigh = plane (heldHighPower, channel, binStride);
     auto* const steady = plane (steadyBins, channel, binStride);
     const auto largest = std::numeric_limits<float>::max();
+    const auto unlessFrozen = freeze ? 0.0f : 1.0f;
+    auto k = 0;
 
-    for (int k = 0; k < bins; ++k)
-    {
-        const auto power = real[k] * real[k] + imag[k] * imag[k];
-
-        if (trigger[k] > 0.0f)
+    const auto gatherSteady = [&] (int bin, float power, bool latches) {
+        if (latches)
         {
-            older[k] = newer[k];
-            newer[k] = count[k] > 0.0f ? sum[k] / count[k] : -1.0f;
-            heldLow[k] = low[k];
-            heldHigh[k] = high[k];
-            sum[k] = 0.0f;
-            count[k] = 0.0f;
-            low[k] = largest;
-            high[k] = 0.0f;
+            older[bin] = newer[bin];
+            newer[bin] = count[bin] > 0.0f ? sum[bin] / count[bin] : -1.0f;
+            heldLow[bin] = low[bin];
+            heldHigh[bin] = high[bin];
+            sum[bin] = 0.0f;
+            count[bin] = 0.0f;
+            low[bin] = largest;
+            high[bin] = 0.0f;
         }
 
-        sum[k] += power;
-        count[k] += 1.0f;
-        low[k] = std::min (low[k], power);
-        high[k] = std::max (high[k], power);
+        sum[bin] += power;
+        count[bin] += 1.0f;
+        low[bin] = std::min (low[bin], power);
+        high[bin] = std::max (high[bin], power);
 
-        const auto agree = older[k] > 0.0f && newer[k] > 0.0f && std::abs (older[k] - newer[k]) <= steadyMeanTolerance * newer[k];
-        const auto within = power >= heldLow[k] * (1.0f - steadyRangeMargin) && power <= heldHigh[k] * (1.0f + steadyRangeMargin);
-        steady[k] = (! freeze && rate[k] > 0.0f && rate[k] < hopRate && agree && within) ? 1.0f : 0.0f;
+        const auto agree = older[bin] > 0.0f && newer[bin] > 0.0f && std::abs (older[bin] - newer[bin]) <= steadyMeanTolerance * newer[bin];
+        const auto within = power >= heldLow[bin] * (1.0f - steadyRangeMargin) && power <= heldHigh[bin] * (1.0f + steadyRangeMargin);
+        steady[bin] = (rate[bin] > 0.0f && rate[bin] < hopRate && agree && within) ? unlessFrozen : 0.0f;
+    };
+
+#if VELQO_SIMD_SSE2
+    {
+        // Four bins at a time where none of them latches (nearly every frame).
+        const auto zero = _mm_setzero_ps();
+        const auto one = _mm_set1_ps (1.0f);
+        const auto hop = _mm_set1_ps (hopRate);
+        const auto below = _mm_set1_ps (1.0f - steadyRangeMargin);
+        const auto above = _mm_set1_ps (1.0f + steadyRangeMargin);
+        const auto tolerance = _mm_set1_ps (steadyMeanTolerance);
+        const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const auto allowed = _mm_set1_ps (unlessFrozen);
+
+        for (; k + 4 <= bins; k += 4)
+        {
+            if (_mm_movemask_ps (_mm_cmpgt_ps (_mm_loadu_ps (trigger + k), zero)) != 0)
+            {
+                for (const auto end = k + 4; k < end; ++k)
+                    gatherSteady (k, real[k] * real[k] + imag[k] * imag[k], trigger[k] > 0.0f);
+
+                k -= 4;
+                continue;
+            }
+
+            const auto re = _mm_loadu_ps (real + k);
+            const auto im = _mm_loadu_ps (imag + k);
+            const auto power = _mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im));
+            _mm_storeu_ps (sum + k, _mm_add_ps (_mm_loadu_ps (sum + k), power));
+            _mm_storeu_ps (count + k, _mm_add_ps (_mm_loadu_ps (count + k), one));
+            _mm_storeu_ps (low + k, _mm_min_ps (_mm_loadu_ps (low + k), power));
+            _mm_storeu_ps (high + k, _mm_max_ps (_mm_loadu_ps (high + k), power));
+
+            const auto o = _mm_loadu_ps (older + k);
+            const auto n = _mm_loadu_ps (newer + k);
+            const auto r = _mm_loadu_ps (rate + k);
+            const auto agree = _mm_and_ps (_mm_and_ps (_mm_cmpgt_ps (o, zero), _mm_cmpgt_ps (n, zero)),
+                                           _mm_cmple_ps (_mm_and_ps (_mm_sub_ps (o, n), absMask), _mm_mul_ps (tolerance, n)));
+            const auto within = _mm_and_ps (_mm_cmpge_ps (power, _mm_mul_ps (_mm_loadu_ps (heldLow + k), below)),
+                                            _mm_cmple_ps (power, _mm_mul_ps (_mm_loadu_ps (heldHigh + k), above)));
+            const auto clocked = _mm_and_ps (_mm_cmpgt_ps (r, zero), _mm_cmplt_ps (r, hop));
+            _mm_storeu_ps (steady + k, _mm_and_ps (_mm_and_ps (_mm_and_ps (agree, within), clocked), allowed));
+        }
     }
+#endif
+
+    for (; k < bins; ++k)
+        gatherSteady (k, real[k] * real[k] + imag[k] * imag[k], trigger[k] > 0.0f);
 }
 
 void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
