@@ -181,7 +181,7 @@ void SpectralBlur::prepare()
     wordsPerChannel = (slotStride + wordBits - 1) / wordBits;
     heldSlots.assign (static_cast<size_t> (numChannels * wordsPerChannel), 0);
     touchedSlots.assign (static_cast<size_t> (wordsPerChannel), 0);
-    for (auto* buffer : { &powerSum, &powerCount, &powerLow, &powerHigh, &olderMeanPower, &newerMeanPower, &heldLowPower, &heldHighPower, &steadyBins })
+    for (auto* buffer : { &powerSum, &powerCount, &powerLow, &powerHigh, &olderMeanPower, &newerMeanPower, &heldLowPower, &heldHighPower })
         buffer->assign (bins, 0.0f);
 
 
@@ -446,7 +446,14 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
     const auto* const cosines = randomCosines.data();
     const auto* const analysed = analysedMagnitudes.data();
     const auto* const level = levels.data();
-    const auto* const isStationary = plane (steadyBins, channel, binStride);
+    // Per bin the mean, lowest and highest power of the analysed residual
+    // over each blur period. A bin whose last two periods had the same mean
+    // (within steadyMeanTolerance) and whose frame now lies within what the
+    // last period showed is steady: its input is what the blur would make of
+    // it, so it goes on as analysed. Its magnitude may still beat between
+    // unresolved partials, which a glide between two frames would sample at
+    // random. A held or frozen bin is never steady.
+    const auto rows = getSteadyRows (channel);
     const auto* const turnRe = turnReal.data();
     const auto* const turnIm = turnImag.data();
 
@@ -456,7 +463,7 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
 #if VELQO_SIMD_SSE2
     {
         const auto zero = _mm_setzero_ps();
-        const auto one = _mm_set1_ps (1.0f);
+        const auto three = _mm_set1_ps (3.0f);
         const auto tolerance = _mm_set1_ps (steadyTolerance);
         const auto adopted = _mm_set1_ps (adoptedPhase);
         const auto smallest = _mm_set1_ps (std::numeric_limits<float>::min());
@@ -464,6 +471,12 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
         const auto gainVector = _mm_set1_ps (incoherentGain);
         const auto half = _mm_set1_ps (0.5f);
         const auto threeHalves = _mm_set1_ps (1.5f);
+        const auto unit = _mm_set1_ps (1.0f);
+        const auto hopRate = _mm_set1_ps (rows.hopRate);
+        const auto below = _mm_set1_ps (1.0f - steadyRangeMargin);
+        const auto above = _mm_set1_ps (1.0f + steadyRangeMargin);
+        const auto meanTolerance = _mm_set1_ps (steadyMeanTolerance);
+        const auto allowed = _mm_cmpgt_ps (_mm_set1_ps (rows.unlessFrozen), zero);
         const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
 
         for (; k + 4 <= bins; k += 4)
@@ -474,11 +487,43 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
             const auto before = _mm_loadu_ps (previous + k);
             const auto power = _mm_add_ps (_mm_mul_ps (ar, ar), _mm_mul_ps (ai, ai));
             const auto wanted = _mm_mul_ps (_mm_loadu_ps (level + k), _mm_loadu_ps (analysed + k));
-            const auto still = _mm_cmpgt_ps (_mm_loadu_ps (isStationary + k), zero);
+            __m128 still;
+
+            if (_mm_movemask_ps (_mm_cmpgt_ps (_mm_loadu_ps (rows.trigger + k), zero)) != 0)
+            {
+                // A latch in these four bins (rare): one at a time.
+                alignas (16) float powers[4], flags[4];
+                _mm_store_ps (powers, power);
+                for (int i = 0; i < 4; ++i)
+                    flags[i] = rows.update (k + i, powers[i]) ? 1.0f : 0.0f;
+                still = _mm_cmpgt_ps (_mm_load_ps (flags), zero);
+            }
+            else
+            {
+                _mm_storeu_ps (rows.sum + k, _mm_add_ps (_mm_loadu_ps (rows.sum + k), power));
+                _mm_storeu_ps (rows.count + k, _mm_add_ps (_mm_loadu_ps (rows.count + k), unit));
+                _mm_storeu_ps (rows.low + k, _mm_min_ps (_mm_loadu_ps (rows.low + k), power));
+                _mm_storeu_ps (rows.high + k, _mm_max_ps (_mm_loadu_ps (rows.high + k), power));
+
+                const auto o = _mm_loadu_ps (rows.older + k);
+                const auto n = _mm_loadu_ps (rows.newer + k);
+                const auto r = _mm_loadu_ps (rows.rate + k);
+                const auto agree = _mm_and_ps (_mm_and_ps (_mm_cmpgt_ps (o, zero), _mm_cmpgt_ps (n, zero)),
+                                               _mm_cmple_ps (_mm_and_ps (_mm_sub_ps (o, n), absMask), _mm_mul_ps (meanTolerance, n)));
+                const auto within = _mm_and_ps (_mm_cmpge_ps (power, _mm_mul_ps (_mm_loadu_ps (rows.heldLow + k), below)),
+                                                _mm_cmple_ps (power, _mm_mul_ps (_mm_loadu_ps (rows.heldHigh + k), above)));
+                const auto clocked = _mm_and_ps (_mm_cmpgt_ps (r, zero), _mm_cmplt_ps (r, hopRate));
+                still = _mm_and_ps (_mm_and_ps (_mm_and_ps (agree, within), clocked), allowed);
+            }
+
             const auto steady = _mm_or_ps (still, _mm_and_ps (_mm_and_ps (_mm_cmpgt_ps (m, zero), _mm_cmpgt_ps (power, zero)),
                                             _mm_cmple_ps (_mm_and_ps (_mm_sub_ps (m, wanted), absMask), _mm_mul_ps (tolerance, wanted))));
             const auto own = _mm_or_ps (_mm_cmpeq_ps (m, before), _mm_cmpeq_ps (before, adopted));
-            const auto inverse = _mm_div_ps (one, _mm_sqrt_ps (_mm_max_ps (power, smallest)));
+            // 1 / sqrt (power) by the estimate and one Newton step.
+            const auto bounded = _mm_max_ps (power, smallest);
+            const auto estimate = _mm_rsqrt_ps (bounded);
+            const auto inverse = _mm_mul_ps (_mm_mul_ps (half, estimate),
+                                             _mm_sub_ps (three, _mm_mul_ps (_mm_mul_ps (bounded, estimate), estimate)));
             // The bin's own phase one hop on, unless a latch just gave it the
             // frame's; one Newton step keeps it at unit length.
             const auto r0 = _mm_loadu_ps (re + k), i0 = _mm_loadu_ps (im + k);
@@ -491,7 +536,8 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
             const auto ownIm = select (latched, i0, _mm_mul_ps (i1, g));
             const auto phaseRe = select (steady, _mm_mul_ps (ar, inverse), select (own, ownRe, _mm_loadu_ps (cosines + k)));
             const auto phaseIm = select (steady, _mm_mul_ps (ai, inverse), select (own, ownIm, _mm_loadu_ps (sines + k)));
-            const auto scaled = select (still, _mm_mul_ps (_mm_loadu_ps (level + k), _mm_sqrt_ps (power)), select (_mm_or_ps (steady, own), m, _mm_mul_ps (m, gainVector)));
+            const auto scaled = select (still, _mm_mul_ps (_mm_loadu_ps (level + k), _mm_mul_ps (power, inverse)),
+                                        select (_mm_or_ps (steady, own), m, _mm_mul_ps (m, gainVector)));
 
             _mm_storeu_ps (re + k, phaseRe);
             _mm_storeu_ps (im + k, phaseIm);
@@ -512,7 +558,8 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
         // Where the glide is what the analysis has now (a steady signal),
         // the bin sounds with the analysed phase: no random phase spreads
         // it into its neighbours.
-        const auto steady = (m > 0.0f && analysedPower > 0.0f && std::abs (m - wanted) <= steadyTolerance * wanted) || isStationary[k] > 0.0f;
+        const auto still = rows.update (k, analysedPower);
+        const auto steady = (m > 0.0f && analysedPower > 0.0f && std::abs (m - wanted) <= steadyTolerance * wanted) || still;
         // One that stands still, or took the latched frame's phase (see
         // latchPhases), goes on with its own; any other glides on a random
         // phase.
@@ -526,7 +573,7 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
         const auto ownIm = latched ? im[k] : i1 * g;
         const auto phaseRe = steady ? outRe[k] * inverse : (own ? ownRe : cosines[k]);
         const auto phaseIm = steady ? outIm[k] * inverse : (own ? ownIm : sines[k]);
-        const auto scaled = isStationary[k] > 0.0f ? level[k] * std::sqrt (analysedPower) : (steady || own ? m : m * incoherentGain);
+        const auto scaled = still ? level[k] * std::sqrt (analysedPower) : (steady || own ? m : m * incoherentGain);
 
         re[k] = phaseRe;
         im[k] = phaseIm;
@@ -539,7 +586,7 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
 void SpectralBlur::forgetPower() noexcept
 {
     // Two whole periods must pass before a bin counts as steady again.
-    for (auto* buffer : { &powerSum, &powerCount, &powerHigh, &heldHighPower, &steadyBins })
+    for (auto* buffer : { &powerSum, &powerCount, &powerHigh, &heldHighPower })
         fill (*buffer, 0.0f);
 
     for (auto* buffer : { &olderMeanPower, &newerMeanPower })
@@ -549,103 +596,46 @@ void SpectralBlur::forgetPower() noexcept
     fill (heldLowPower, std::numeric_limits<float>::max());
 }
 
-void SpectralBlur::findSteadyBins (PhaseVocoder& frame, int channel, int bins) noexcept
+SpectralBlur::SteadyRows SpectralBlur::getSteadyRows (int channel) noexcept
 {
-    // Per bin the mean, lowest and highest power of the analysed residual
-    // over each blur period. A bin whose last two periods had the same mean
-    // (within steadyMeanTolerance) and whose frame now lies within what the
-    // last period showed is steady: its input is what the blur would make of
-    // it, so it goes on as analysed. Its magnitude may still beat between
-    // unresolved partials, which a glide between two frames would sample at
-    // random. A held or frozen bin is never steady.
-    const auto* const trigger = clock.getTriggers (channel);
-    const auto* const rate = clock.getRates (channel);
-    const auto hopRate = clock.getHopRate();
-    const auto index = static_cast<size_t> (channel);
-    const auto* const real = frame.getResidualReal().getChannelPointer (index);
-    const auto* const imag = frame.getResidualImag().getChannelPointer (index);
-    auto* const sum = plane (powerSum, channel, binStride);
-    auto* const count = plane (powerCount, channel, binStride);
-    auto* const low = plane (powerLow, channel, binStride);
-    auto* const high = plane (powerHigh, channel, binStride);
-    auto* const older = plane (olderMeanPower, channel, binStride);
-    auto* const newer = plane (newerMeanPower, channel, binStride);
-    auto* const heldLow = plane (heldLowPower, channel, binStride);
-    auto* const heldHigh = plane (heldHighPower, channel, binStride);
-    auto* const steady = plane (steadyBins, channel, binStride);
-    const auto largest = std::numeric_limits<float>::max();
-    const auto unlessFrozen = freeze ? 0.0f : 1.0f;
-    auto k = 0;
+    SteadyRows rows;
+    rows.sum = plane (powerSum, channel, binStride);
+    rows.count = plane (powerCount, channel, binStride);
+    rows.low = plane (powerLow, channel, binStride);
+    rows.high = plane (powerHigh, channel, binStride);
+    rows.older = plane (olderMeanPower, channel, binStride);
+    rows.newer = plane (newerMeanPower, channel, binStride);
+    rows.heldLow = plane (heldLowPower, channel, binStride);
+    rows.heldHigh = plane (heldHighPower, channel, binStride);
+    rows.trigger = clock.getTriggers (channel);
+    rows.rate = clock.getRates (channel);
+    rows.hopRate = clock.getHopRate();
+    rows.unlessFrozen = freeze ? 0.0f : 1.0f;
+    return rows;
+}
 
-    const auto gatherSteady = [&] (int bin, float power, bool latches) {
-        if (latches)
-        {
-            older[bin] = newer[bin];
-            newer[bin] = count[bin] > 0.0f ? sum[bin] / count[bin] : -1.0f;
-            heldLow[bin] = low[bin];
-            heldHigh[bin] = high[bin];
-            sum[bin] = 0.0f;
-            count[bin] = 0.0f;
-            low[bin] = largest;
-            high[bin] = 0.0f;
-        }
-
-        sum[bin] += power;
-        count[bin] += 1.0f;
-        low[bin] = std::min (low[bin], power);
-        high[bin] = std::max (high[bin], power);
-
-        const auto agree = older[bin] > 0.0f && newer[bin] > 0.0f && std::abs (older[bin] - newer[bin]) <= steadyMeanTolerance * newer[bin];
-        const auto within = power >= heldLow[bin] * (1.0f - steadyRangeMargin) && power <= heldHigh[bin] * (1.0f + steadyRangeMargin);
-        steady[bin] = (rate[bin] > 0.0f && rate[bin] < hopRate && agree && within) ? unlessFrozen : 0.0f;
-    };
-
-#if VELQO_SIMD_SSE2
+bool SpectralBlur::SteadyRows::update (int k, float power) const noexcept
+{
+    if (trigger[k] > 0.0f)
     {
-        // Four bins at a time where none of them latches (nearly every frame).
-        const auto zero = _mm_setzero_ps();
-        const auto one = _mm_set1_ps (1.0f);
-        const auto hop = _mm_set1_ps (hopRate);
-        const auto below = _mm_set1_ps (1.0f - steadyRangeMargin);
-        const auto above = _mm_set1_ps (1.0f + steadyRangeMargin);
-        const auto tolerance = _mm_set1_ps (steadyMeanTolerance);
-        const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        const auto allowed = _mm_set1_ps (unlessFrozen);
-
-        for (; k + 4 <= bins; k += 4)
-        {
-            if (_mm_movemask_ps (_mm_cmpgt_ps (_mm_loadu_ps (trigger + k), zero)) != 0)
-            {
-                for (const auto end = k + 4; k < end; ++k)
-                    gatherSteady (k, real[k] * real[k] + imag[k] * imag[k], trigger[k] > 0.0f);
-
-                k -= 4;
-                continue;
-            }
-
-            const auto re = _mm_loadu_ps (real + k);
-            const auto im = _mm_loadu_ps (imag + k);
-            const auto power = _mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im));
-            _mm_storeu_ps (sum + k, _mm_add_ps (_mm_loadu_ps (sum + k), power));
-            _mm_storeu_ps (count + k, _mm_add_ps (_mm_loadu_ps (count + k), one));
-            _mm_storeu_ps (low + k, _mm_min_ps (_mm_loadu_ps (low + k), power));
-            _mm_storeu_ps (high + k, _mm_max_ps (_mm_loadu_ps (high + k), power));
-
-            const auto o = _mm_loadu_ps (older + k);
-            const auto n = _mm_loadu_ps (newer + k);
-            const auto r = _mm_loadu_ps (rate + k);
-            const auto agree = _mm_and_ps (_mm_and_ps (_mm_cmpgt_ps (o, zero), _mm_cmpgt_ps (n, zero)),
-                                           _mm_cmple_ps (_mm_and_ps (_mm_sub_ps (o, n), absMask), _mm_mul_ps (tolerance, n)));
-            const auto within = _mm_and_ps (_mm_cmpge_ps (power, _mm_mul_ps (_mm_loadu_ps (heldLow + k), below)),
-                                            _mm_cmple_ps (power, _mm_mul_ps (_mm_loadu_ps (heldHigh + k), above)));
-            const auto clocked = _mm_and_ps (_mm_cmpgt_ps (r, zero), _mm_cmplt_ps (r, hop));
-            _mm_storeu_ps (steady + k, _mm_and_ps (_mm_and_ps (_mm_and_ps (agree, within), clocked), allowed));
-        }
+        older[k] = newer[k];
+        newer[k] = count[k] > 0.0f ? sum[k] / count[k] : -1.0f;
+        heldLow[k] = low[k];
+        heldHigh[k] = high[k];
+        sum[k] = 0.0f;
+        count[k] = 0.0f;
+        low[k] = std::numeric_limits<float>::max();
+        high[k] = 0.0f;
     }
-#endif
 
-    for (; k < bins; ++k)
-        gatherSteady (k, real[k] * real[k] + imag[k] * imag[k], trigger[k] > 0.0f);
+    sum[k] += power;
+    count[k] += 1.0f;
+    low[k] = std::min (low[k], power);
+    high[k] = std::max (high[k], power);
+
+    const auto agree = older[k] > 0.0f && newer[k] > 0.0f && std::abs (older[k] - newer[k]) <= steadyMeanTolerance * newer[k];
+    const auto within = power >= heldLow[k] * (1.0f - steadyRangeMargin) && power <= heldHigh[k] * (1.0f + steadyRangeMargin);
+    return unlessFrozen > 0.0f && rate[k] > 0.0f && rate[k] < hopRate && agree && within;
 }
 
 void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
@@ -675,8 +665,6 @@ void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
         }
     }
 
-    if (phasesKept)
-        findSteadyBins (frame, channel, bins);
 
     // The render turns the bins' own phases by one hop, all but those a
     // latch gives the frame's phase.

@@ -213,7 +213,18 @@ private:
     void renderPhases (PhaseVocoder& frame, int channel, int bins) noexcept;
     void latch (PhaseVocoder& frame, int channel) noexcept;
     void forgetPower() noexcept;
-    void findSteadyBins (PhaseVocoder& frame, int channel, int bins) noexcept;
+    /** A channel's rows of the steady-bin statistics (see renderPhases). */
+    struct SteadyRows
+    {
+        float *sum, *count, *low, *high, *older, *newer, *heldLow, *heldHigh;
+        const float *trigger, *rate;
+        float hopRate, unlessFrozen;
+
+        /** Takes a bin's power of this frame into its period; whether the bin is steady. */
+        bool update (int k, float power) const noexcept;
+    };
+
+    SteadyRows getSteadyRows (int channel) noexcept;
     void render (PhaseVocoder& frame, int channel) noexcept;
 
     /** How far a partial may move between two held frames and still count as the same. */
@@ -267,10 +278,8 @@ private:
 
     // Per bin and channel, over the blur period being gathered: the sum, count,
     // lowest and highest power of the analysed residual; of the last two
-    // whole periods the mean power, of the last its lowest and highest; and
-    // 1 where the bin is steady in this frame (see findSteadyBins).
-    std::vector<float> powerSum, powerCount, powerLow, powerHigh, olderMeanPower, newerMeanPower, heldLowPower, heldHighPower,
-        steadyBins;
+    // whole periods the mean power, of the last its lowest and highest.
+    std::vector<float> powerSum, powerCount, powerLow, powerHigh, olderMeanPower, newerMeanPower, heldLowPower, heldHighPower;
 
     // Per bin of one channel: the wet level of the frame being rendered.
     std::vector<float> levels;
