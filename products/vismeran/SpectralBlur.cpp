@@ -97,6 +97,8 @@ void BlurClock::advance (int channel) noexcept
     const auto* const rate = rates.data() + channel * stride;
 
     std::fill (trigger, trigger + numBins, 0.0f);
+    auto& fired = anyTriggered[static_cast<size_t> (channel)];
+    fired = latchAll && numBins > 0;
 
     if (numBins == 0)
         return;
@@ -118,6 +120,7 @@ void BlurClock::advance (int channel) noexcept
         {
             phase[k] = 1.0f;
             trigger[k] = 1.0f;
+            fired = true;
             continue;
         }
 
@@ -146,6 +149,7 @@ void BlurClock::advance (int channel) noexcept
         {
             next -= std::floor (next);
             trigger[k] = 1.0f;
+            fired = true;
         }
 
         phase[k] = next;
@@ -640,6 +644,10 @@ bool SpectralBlur::SteadyRows::update (int k, float power) const noexcept
 
 void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
 {
+    // Only the bins that latch change anything here.
+    if (! clock.hasTriggers (channel))
+        return;
+
     const auto residualBlock = frame.getResidual();
     const auto bins = juce::jmin (numBins, static_cast<int> (residualBlock.getNumSamples()));
     const auto slots = juce::jmin (frame.getNumPeakSlots(), slotStride);

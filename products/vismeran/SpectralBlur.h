@@ -76,6 +76,11 @@ public:
     const float* getPhases (int channel) const noexcept { return phases.data() + channel * stride; }
     const float* getPreviousPhases (int channel) const noexcept { return previousPhases.data() + channel * stride; }
     const float* getTriggers (int channel) const noexcept { return triggers.data() + channel * stride; }
+    /** Whether any bin of the channel latches in this frame. */
+    bool hasTriggers (int channel) const noexcept
+    {
+        return juce::isPositiveAndBelow (channel, numChannels) && anyTriggered[static_cast<size_t> (channel)];
+    }
     const float* getRates (int channel) const noexcept { return rates.data() + channel * stride; }
 
     /** The rate at and above which a bin latches in every frame: sample rate / hop. */
@@ -89,6 +94,7 @@ private:
     int stride = 0;
     int numBins = 0;
     std::vector<float> phases, previousPhases, triggers, rates;
+    std::array<bool, 2> anyTriggered {};
     bool latchAll = true;
 };
 
