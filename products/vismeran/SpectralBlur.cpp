@@ -188,7 +188,6 @@ void SpectralBlur::prepare()
     for (auto* buffer : { &powerSum, &powerCount, &powerLow, &powerHigh, &olderMeanPower, &newerMeanPower, &heldLowPower, &heldHighPower })
         buffer->assign (bins, 0.0f);
 
-
     for (auto* buffer : { &phaseReal, &phaseImag, &previousMagnitude })
         buffer->assign (bins, 0.0f);
 

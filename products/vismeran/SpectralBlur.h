@@ -6,8 +6,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
