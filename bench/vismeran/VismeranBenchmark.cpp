@@ -13,7 +13,9 @@ using namespace velqo::bench;
 
 /** Vismeran's processBlock at 48 kHz stereo, normal ("Mixed", range 0 = 0)
     or Lush (range 0 = 1), blurring every band over half a second with an
-    envelope and a pitch shift, so that every stage works. Counters:
+    envelope and a pitch shift of range 1 semitones: 7 makes every stage
+    work, 0 leaves the pitch stage out and keeps the residual's phases.
+    Counters:
     cpuPerSecond, the CPU seconds per second of stereo audio, and xFloor,
     that over the raw FFT work of the same hops and frame sizes; partialsPerHop
     and nsPerPartial as countPartials gives them. */
@@ -27,7 +29,7 @@ void vismeranProcessBlock (benchmark::State& state)
 
     setPlain (processor, velqo::LushMode, lush ? 1.0f : 0.0f);
     setPlain (processor, velqo::Envelope, 0.5f);
-    setPlain (processor, velqo::PitchShift, 7.0f);
+    setPlain (processor, velqo::PitchShift, static_cast<float> (state.range (1)));
     setPlain (processor, velqo::LowPass, 0.8f);
     setPlain (processor, velqo::HighPass, 0.2f);
     setPlain (processor, velqo::DryWet, 1.0f);
@@ -45,7 +47,7 @@ void vismeranProcessBlock (benchmark::State& state)
     countPartials (state, processor, sampleRate);
 }
 
-BENCHMARK (vismeranProcessBlock)->ArgName ("lush")->DenseRange (0, 1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (vismeranProcessBlock)->ArgNames ({ "lush", "pitch" })->ArgsProduct ({ { 0, 1 }, { 7, 0 } })->Unit (benchmark::kMicrosecond);
 /** The constructor with the whole factory set. */
 void vismeranConstructor (benchmark::State& state)
 {

@@ -16,6 +16,11 @@ namespace
     constexpr int wordBits = 64;
     /** How near the glide must be to the analysed magnitude to count as steady. */
     constexpr float steadyTolerance = 0.05f;
+    /** How near the mean powers of a bin's last two blur periods must be, and
+        how far its frame may lie outside the last period's range of powers,
+        for it to count as steady. */
+    constexpr float steadyMeanTolerance = 0.1f;
+    constexpr float steadyRangeMargin = 0.1f;
     /** In place of a bin's last magnitude: it took the latched frame's phase. */
     constexpr float adoptedPhase = -2.0f;
 
@@ -92,6 +97,8 @@ void BlurClock::advance (int channel) noexcept
     const auto* const rate = rates.data() + channel * stride;
 
     std::fill (trigger, trigger + numBins, 0.0f);
+    auto& fired = anyTriggered[static_cast<size_t> (channel)];
+    fired = latchAll && numBins > 0;
 
     if (numBins == 0)
         return;
@@ -113,6 +120,7 @@ void BlurClock::advance (int channel) noexcept
         {
             phase[k] = 1.0f;
             trigger[k] = 1.0f;
+            fired = true;
             continue;
         }
 
@@ -141,6 +149,7 @@ void BlurClock::advance (int channel) noexcept
         {
             next -= std::floor (next);
             trigger[k] = 1.0f;
+            fired = true;
         }
 
         phase[k] = next;
@@ -176,6 +185,9 @@ void SpectralBlur::prepare()
     wordsPerChannel = (slotStride + wordBits - 1) / wordBits;
     heldSlots.assign (static_cast<size_t> (numChannels * wordsPerChannel), 0);
     touchedSlots.assign (static_cast<size_t> (wordsPerChannel), 0);
+    for (auto* buffer : { &powerSum, &powerCount, &powerLow, &powerHigh, &olderMeanPower, &newerMeanPower, &heldLowPower, &heldHighPower })
+        buffer->assign (bins, 0.0f);
+
     for (auto* buffer : { &phaseReal, &phaseImag, &previousMagnitude })
         buffer->assign (bins, 0.0f);
 
@@ -199,6 +211,7 @@ void SpectralBlur::reset() noexcept
     // keep theirs.
     fill (olderResidual, 0.0f);
     fill (newerResidual, 0.0f);
+    forgetPower();
     setTurns();
     startPhases();
     fill (previousMagnitude, -1.0f);
@@ -378,25 +391,6 @@ void SpectralBlur::process (PhaseVocoder& frame) noexcept
         frame.takeCoherentResidual();
 }
 
-void SpectralBlur::turnPhases (int channel) noexcept
-{
-    auto* const re = plane (phaseReal, channel, binStride);
-    auto* const im = plane (phaseImag, channel, binStride);
-    const auto* const turnRe = turnReal.data();
-    const auto* const turnIm = turnImag.data();
-
-    for (int k = 0; k < numBins; ++k)
-    {
-        const auto r = re[k] * turnRe[k] - im[k] * turnIm[k];
-        const auto i = re[k] * turnIm[k] + im[k] * turnRe[k];
-        // One Newton step back to unit length, so that rounding cannot grow
-        // or shrink a hold however long it lasts.
-        const auto g = 1.5f - 0.5f * (r * r + i * i);
-        re[k] = r * g;
-        im[k] = i * g;
-    }
-}
-
 void SpectralBlur::latchPhases (PhaseVocoder& frame, int channel, int bins) noexcept
 {
     // A bin whose output is mostly the frame it latches now takes that
@@ -455,6 +449,16 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
     const auto* const cosines = randomCosines.data();
     const auto* const analysed = analysedMagnitudes.data();
     const auto* const level = levels.data();
+    // Per bin the mean, lowest and highest power of the analysed residual
+    // over each blur period. A bin whose last two periods had the same mean
+    // (within steadyMeanTolerance) and whose frame now lies within what the
+    // last period showed is steady: its input is what the blur would make of
+    // it, so it goes on as analysed. Its magnitude may still beat between
+    // unresolved partials, which a glide between two frames would sample at
+    // random. A held or frozen bin is never steady.
+    const auto rows = getSteadyRows (channel);
+    const auto* const turnRe = turnReal.data();
+    const auto* const turnIm = turnImag.data();
 
     // Without branches: which of the three a bin takes is as good as random.
     auto k = first;
@@ -462,12 +466,20 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
 #if VELQO_SIMD_SSE2
     {
         const auto zero = _mm_setzero_ps();
-        const auto one = _mm_set1_ps (1.0f);
+        const auto three = _mm_set1_ps (3.0f);
         const auto tolerance = _mm_set1_ps (steadyTolerance);
         const auto adopted = _mm_set1_ps (adoptedPhase);
         const auto smallest = _mm_set1_ps (std::numeric_limits<float>::min());
         const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
         const auto gainVector = _mm_set1_ps (incoherentGain);
+        const auto half = _mm_set1_ps (0.5f);
+        const auto threeHalves = _mm_set1_ps (1.5f);
+        const auto unit = _mm_set1_ps (1.0f);
+        const auto hopRate = _mm_set1_ps (rows.hopRate);
+        const auto below = _mm_set1_ps (1.0f - steadyRangeMargin);
+        const auto above = _mm_set1_ps (1.0f + steadyRangeMargin);
+        const auto meanTolerance = _mm_set1_ps (steadyMeanTolerance);
+        const auto allowed = _mm_cmpgt_ps (_mm_set1_ps (rows.unlessFrozen), zero);
         const auto select = [] (__m128 mask, __m128 a, __m128 b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); };
 
         for (; k + 4 <= bins; k += 4)
@@ -478,13 +490,57 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
             const auto before = _mm_loadu_ps (previous + k);
             const auto power = _mm_add_ps (_mm_mul_ps (ar, ar), _mm_mul_ps (ai, ai));
             const auto wanted = _mm_mul_ps (_mm_loadu_ps (level + k), _mm_loadu_ps (analysed + k));
-            const auto steady = _mm_and_ps (_mm_and_ps (_mm_cmpgt_ps (m, zero), _mm_cmpgt_ps (power, zero)),
-                                            _mm_cmple_ps (_mm_and_ps (_mm_sub_ps (m, wanted), absMask), _mm_mul_ps (tolerance, wanted)));
+            __m128 still;
+
+            if (_mm_movemask_ps (_mm_cmpgt_ps (_mm_loadu_ps (rows.trigger + k), zero)) != 0)
+            {
+                // A latch in these four bins (rare): one at a time.
+                alignas (16) float powers[4], flags[4];
+                _mm_store_ps (powers, power);
+                for (int i = 0; i < 4; ++i)
+                    flags[i] = rows.update (k + i, powers[i]) ? 1.0f : 0.0f;
+                still = _mm_cmpgt_ps (_mm_load_ps (flags), zero);
+            }
+            else
+            {
+                _mm_storeu_ps (rows.sum + k, _mm_add_ps (_mm_loadu_ps (rows.sum + k), power));
+                _mm_storeu_ps (rows.count + k, _mm_add_ps (_mm_loadu_ps (rows.count + k), unit));
+                _mm_storeu_ps (rows.low + k, _mm_min_ps (_mm_loadu_ps (rows.low + k), power));
+                _mm_storeu_ps (rows.high + k, _mm_max_ps (_mm_loadu_ps (rows.high + k), power));
+
+                const auto o = _mm_loadu_ps (rows.older + k);
+                const auto n = _mm_loadu_ps (rows.newer + k);
+                const auto r = _mm_loadu_ps (rows.rate + k);
+                const auto agree = _mm_and_ps (_mm_and_ps (_mm_cmpgt_ps (o, zero), _mm_cmpgt_ps (n, zero)),
+                                               _mm_cmple_ps (_mm_and_ps (_mm_sub_ps (o, n), absMask), _mm_mul_ps (meanTolerance, n)));
+                const auto within = _mm_and_ps (_mm_cmpge_ps (power, _mm_mul_ps (_mm_loadu_ps (rows.heldLow + k), below)),
+                                                _mm_cmple_ps (power, _mm_mul_ps (_mm_loadu_ps (rows.heldHigh + k), above)));
+                const auto clocked = _mm_and_ps (_mm_cmpgt_ps (r, zero), _mm_cmplt_ps (r, hopRate));
+                still = _mm_and_ps (_mm_and_ps (_mm_and_ps (agree, within), clocked), allowed);
+            }
+
+            const auto steady = _mm_or_ps (still, _mm_and_ps (_mm_and_ps (_mm_cmpgt_ps (m, zero), _mm_cmpgt_ps (power, zero)),
+                                            _mm_cmple_ps (_mm_and_ps (_mm_sub_ps (m, wanted), absMask), _mm_mul_ps (tolerance, wanted))));
             const auto own = _mm_or_ps (_mm_cmpeq_ps (m, before), _mm_cmpeq_ps (before, adopted));
-            const auto inverse = _mm_div_ps (one, _mm_sqrt_ps (_mm_max_ps (power, smallest)));
-            const auto phaseRe = select (steady, _mm_mul_ps (ar, inverse), select (own, _mm_loadu_ps (re + k), _mm_loadu_ps (cosines + k)));
-            const auto phaseIm = select (steady, _mm_mul_ps (ai, inverse), select (own, _mm_loadu_ps (im + k), _mm_loadu_ps (sines + k)));
-            const auto scaled = select (_mm_or_ps (steady, own), m, _mm_mul_ps (m, gainVector));
+            // 1 / sqrt (power) by the estimate and one Newton step.
+            const auto bounded = _mm_max_ps (power, smallest);
+            const auto estimate = _mm_rsqrt_ps (bounded);
+            const auto inverse = _mm_mul_ps (_mm_mul_ps (half, estimate),
+                                             _mm_sub_ps (three, _mm_mul_ps (_mm_mul_ps (bounded, estimate), estimate)));
+            // The bin's own phase one hop on, unless a latch just gave it the
+            // frame's; one Newton step keeps it at unit length.
+            const auto r0 = _mm_loadu_ps (re + k), i0 = _mm_loadu_ps (im + k);
+            const auto tr = _mm_loadu_ps (turnRe + k), ti = _mm_loadu_ps (turnIm + k);
+            const auto r1 = _mm_sub_ps (_mm_mul_ps (r0, tr), _mm_mul_ps (i0, ti));
+            const auto i1 = _mm_add_ps (_mm_mul_ps (r0, ti), _mm_mul_ps (i0, tr));
+            const auto g = _mm_sub_ps (threeHalves, _mm_mul_ps (half, _mm_add_ps (_mm_mul_ps (r1, r1), _mm_mul_ps (i1, i1))));
+            const auto latched = _mm_cmpeq_ps (before, adopted);
+            const auto ownRe = select (latched, r0, _mm_mul_ps (r1, g));
+            const auto ownIm = select (latched, i0, _mm_mul_ps (i1, g));
+            const auto phaseRe = select (steady, _mm_mul_ps (ar, inverse), select (own, ownRe, _mm_loadu_ps (cosines + k)));
+            const auto phaseIm = select (steady, _mm_mul_ps (ai, inverse), select (own, ownIm, _mm_loadu_ps (sines + k)));
+            const auto scaled = select (still, _mm_mul_ps (_mm_loadu_ps (level + k), _mm_mul_ps (power, inverse)),
+                                        select (_mm_or_ps (steady, own), m, _mm_mul_ps (m, gainVector)));
 
             _mm_storeu_ps (re + k, phaseRe);
             _mm_storeu_ps (im + k, phaseIm);
@@ -505,15 +561,22 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
         // Where the glide is what the analysis has now (a steady signal),
         // the bin sounds with the analysed phase: no random phase spreads
         // it into its neighbours.
-        const auto steady = m > 0.0f && analysedPower > 0.0f && std::abs (m - wanted) <= steadyTolerance * wanted;
+        const auto still = rows.update (k, analysedPower);
+        const auto steady = (m > 0.0f && analysedPower > 0.0f && std::abs (m - wanted) <= steadyTolerance * wanted) || still;
         // One that stands still, or took the latched frame's phase (see
         // latchPhases), goes on with its own; any other glides on a random
         // phase.
         const auto own = m == previous[k] || previous[k] == adoptedPhase;
         const auto inverse = 1.0f / std::sqrt (std::max (analysedPower, std::numeric_limits<float>::min()));
-        const auto phaseRe = steady ? outRe[k] * inverse : (own ? re[k] : cosines[k]);
-        const auto phaseIm = steady ? outIm[k] * inverse : (own ? im[k] : sines[k]);
-        const auto scaled = steady || own ? m : m * incoherentGain;
+        const auto r1 = re[k] * turnRe[k] - im[k] * turnIm[k];
+        const auto i1 = re[k] * turnIm[k] + im[k] * turnRe[k];
+        const auto g = 1.5f - 0.5f * (r1 * r1 + i1 * i1);
+        const auto latched = previous[k] == adoptedPhase;
+        const auto ownRe = latched ? re[k] : r1 * g;
+        const auto ownIm = latched ? im[k] : i1 * g;
+        const auto phaseRe = steady ? outRe[k] * inverse : (own ? ownRe : cosines[k]);
+        const auto phaseIm = steady ? outIm[k] * inverse : (own ? ownIm : sines[k]);
+        const auto scaled = still ? level[k] * std::sqrt (analysedPower) : (steady || own ? m : m * incoherentGain);
 
         re[k] = phaseRe;
         im[k] = phaseIm;
@@ -523,8 +586,67 @@ void SpectralBlur::renderPhases (PhaseVocoder& frame, int channel, int bins) noe
     }
 }
 
+void SpectralBlur::forgetPower() noexcept
+{
+    // Two whole periods must pass before a bin counts as steady again.
+    for (auto* buffer : { &powerSum, &powerCount, &powerHigh, &heldHighPower })
+        fill (*buffer, 0.0f);
+
+    for (auto* buffer : { &olderMeanPower, &newerMeanPower })
+        fill (*buffer, -1.0f);
+
+    fill (powerLow, std::numeric_limits<float>::max());
+    fill (heldLowPower, std::numeric_limits<float>::max());
+}
+
+SpectralBlur::SteadyRows SpectralBlur::getSteadyRows (int channel) noexcept
+{
+    SteadyRows rows;
+    rows.sum = plane (powerSum, channel, binStride);
+    rows.count = plane (powerCount, channel, binStride);
+    rows.low = plane (powerLow, channel, binStride);
+    rows.high = plane (powerHigh, channel, binStride);
+    rows.older = plane (olderMeanPower, channel, binStride);
+    rows.newer = plane (newerMeanPower, channel, binStride);
+    rows.heldLow = plane (heldLowPower, channel, binStride);
+    rows.heldHigh = plane (heldHighPower, channel, binStride);
+    rows.trigger = clock.getTriggers (channel);
+    rows.rate = clock.getRates (channel);
+    rows.hopRate = clock.getHopRate();
+    rows.unlessFrozen = freeze ? 0.0f : 1.0f;
+    return rows;
+}
+
+bool SpectralBlur::SteadyRows::update (int k, float power) const noexcept
+{
+    if (trigger[k] > 0.0f)
+    {
+        older[k] = newer[k];
+        newer[k] = count[k] > 0.0f ? sum[k] / count[k] : -1.0f;
+        heldLow[k] = low[k];
+        heldHigh[k] = high[k];
+        sum[k] = 0.0f;
+        count[k] = 0.0f;
+        low[k] = std::numeric_limits<float>::max();
+        high[k] = 0.0f;
+    }
+
+    sum[k] += power;
+    count[k] += 1.0f;
+    low[k] = std::min (low[k], power);
+    high[k] = std::max (high[k], power);
+
+    const auto agree = older[k] > 0.0f && newer[k] > 0.0f && std::abs (older[k] - newer[k]) <= steadyMeanTolerance * newer[k];
+    const auto within = power >= heldLow[k] * (1.0f - steadyRangeMargin) && power <= heldHigh[k] * (1.0f + steadyRangeMargin);
+    return unlessFrozen > 0.0f && rate[k] > 0.0f && rate[k] < hopRate && agree && within;
+}
+
 void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
 {
+    // Only the bins that latch change anything here.
+    if (! clock.hasTriggers (channel))
+        return;
+
     const auto residualBlock = frame.getResidual();
     const auto bins = juce::jmin (numBins, static_cast<int> (residualBlock.getNumSamples()));
     const auto slots = juce::jmin (frame.getNumPeakSlots(), slotStride);
@@ -550,12 +672,11 @@ void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
         }
     }
 
-    // The phases go on by one hop before a latch replaces any.
+
+    // The render turns the bins' own phases by one hop, all but those a
+    // latch gives the frame's phase.
     if (phasesKept)
-    {
-        turnPhases (channel);
         latchPhases (frame, channel, bins);
-    }
 
     if (slotsPerBin < 1)
         return;
@@ -700,6 +821,10 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
     const auto used = bins * slotsPerBin;
     const auto words = (used + wordBits - 1) / wordBits;
 
+    // A slot taken by the other half of a partial that moved by one slot.
+    auto joined = -1;
+
+
     for (int word = 0; word < words; ++word)
     {
         auto inUse = held[word];
@@ -715,8 +840,34 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
             if (! (mask[k] > 0.0f) || ! (level[k] > 0.0f))
                 continue;
 
+            if (j == joined)
+                continue;
+
             const auto a = amplitudeFrom[j];
             const auto b = amplitudeTo[j];
+
+            // A partial in one held frame that the other has one slot higher
+            // is one partial that moved: it glides as one, in the slot it
+            // goes to. Two of them fading against each other would beat.
+            if (const auto n = j + 1; n < used && (a > 0.0f) != (b > 0.0f) && (amplitudeFrom[n] > 0.0f) == (b > 0.0f)
+                                      && (amplitudeTo[n] > 0.0f) == (a > 0.0f) && mask[n / slotsPerBin] > 0.0f)
+            {
+                const auto p = phase[k];
+                const auto from = a > 0.0f ? a : amplitudeFrom[n];
+                const auto to = a > 0.0f ? amplitudeTo[n] : b;
+                const auto startFrequency = a > 0.0f ? frequencyFrom[j] : frequencyFrom[n];
+                const auto endFrequency = a > 0.0f ? frequencyTo[n] : frequencyTo[j];
+                const auto amplitude = (from + (to - from) * p) * level[k];
+                joined = n;
+
+                if (amplitude > 0.0f)
+                {
+                    const auto slot = a > 0.0f ? n : j;
+                    frame.enterPeak (channel, slot, amplitude, startFrequency + (endFrequency - startFrequency) * p);
+                }
+
+                continue;
+            }
 
             if (a > 0.0f || b > 0.0f)
             {
@@ -733,9 +884,12 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
                 const auto amplitude = glide * level[k];
 
                 if (amplitude > 0.0f)
+                {
                     frame.enterPeak (channel, j, amplitude, frequencyFrom[j] + (frequencyTo[j] - frequencyFrom[j]) * p);
+                }
             }
         }
     }
 }
+
 } // namespace velqo::dsp::fd::fx

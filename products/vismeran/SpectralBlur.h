@@ -6,6 +6,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -75,6 +76,11 @@ public:
     const float* getPhases (int channel) const noexcept { return phases.data() + channel * stride; }
     const float* getPreviousPhases (int channel) const noexcept { return previousPhases.data() + channel * stride; }
     const float* getTriggers (int channel) const noexcept { return triggers.data() + channel * stride; }
+    /** Whether any bin of the channel latches in this frame. */
+    bool hasTriggers (int channel) const noexcept
+    {
+        return juce::isPositiveAndBelow (channel, numChannels) && anyTriggered[static_cast<size_t> (channel)];
+    }
     const float* getRates (int channel) const noexcept { return rates.data() + channel * stride; }
 
     /** The rate at and above which a bin latches in every frame: sample rate / hop. */
@@ -88,6 +94,7 @@ private:
     int stride = 0;
     int numBins = 0;
     std::vector<float> phases, previousPhases, triggers, rates;
+    std::array<bool, 2> anyTriggered {};
     bool latchAll = true;
 };
 
@@ -208,10 +215,22 @@ private:
     void applyBlurTimes() noexcept;
     void setTurns() noexcept;
     void startPhases() noexcept;
-    void turnPhases (int channel) noexcept;
     void latchPhases (PhaseVocoder& frame, int channel, int bins) noexcept;
     void renderPhases (PhaseVocoder& frame, int channel, int bins) noexcept;
     void latch (PhaseVocoder& frame, int channel) noexcept;
+    void forgetPower() noexcept;
+    /** A channel's rows of the steady-bin statistics (see renderPhases). */
+    struct SteadyRows
+    {
+        float *sum, *count, *low, *high, *older, *newer, *heldLow, *heldHigh;
+        const float *trigger, *rate;
+        float hopRate, unlessFrozen;
+
+        /** Takes a bin's power of this frame into its period; whether the bin is steady. */
+        bool update (int k, float power) const noexcept;
+    };
+
+    SteadyRows getSteadyRows (int channel) noexcept;
     void render (PhaseVocoder& frame, int channel) noexcept;
 
     /** How far a partial may move between two held frames and still count as the same. */
@@ -262,6 +281,11 @@ private:
     std::vector<float> previousMagnitude, randomAngles, randomSines, randomCosines, analysedMagnitudes;
     static constexpr juce::int64 phaseSeed = 0x6b1e;
     juce::Random random;
+
+    // Per bin and channel, over the blur period being gathered: the sum, count,
+    // lowest and highest power of the analysed residual; of the last two
+    // whole periods the mean power, of the last its lowest and highest.
+    std::vector<float> powerSum, powerCount, powerLow, powerHigh, olderMeanPower, newerMeanPower, heldLowPower, heldHighPower;
 
     // Per bin of one channel: the wet level of the frame being rendered.
     std::vector<float> levels;

@@ -91,17 +91,20 @@ const char* const algorithms[] { "Percussive", "Mixed", "Tonal" };
     (Tarnelo), as when the input passes through (Ferrusk), or the input
     delayed (Quillot's one delay for every band, without feedback, hands on
     whole frames as analysed). Vismeran's shortest blur glides between frames
-    held 10 ms apart: a partial in one of them only comes and goes by power,
-    the residual of a gliding bin takes random phases over the synthesis
-    frame's bins (wider than a third of an octave up to 800 Hz in "Mixed",
-    1.6 kHz in "Percussive"), and holds go on with their own phases. */
+    held 10 ms apart: a bin whose last two blur periods agree goes on as
+    analysed, a partial that moved a slot glides as one and one in one held
+    frame only comes and goes by power; the residual of any other gliding bin
+    takes random phases over the synthesis frame's bins (wider than a third of
+    an octave up to 800 Hz in "Mixed", 1.6 kHz in "Percussive"), and the
+    partials and residual of a drum hit, held apart, no longer cancel where
+    the analysis split them. */
 double tolerance (const Product& product, int algorithm, Kind kind)
 {
     constexpr double blur[3][4] {
         // tone, chord, noise, drums
-        { 4.0, 4.0, 2.25, 3.25 }, // Percussive
-        { 3.25, 1.5, 1.5, 2.5 },  // Mixed
-        { 1.0, 1.0, 1.0, 2.5 },   // Tonal
+        { 2.5, 2.75, 2.25, 3.25 }, // Percussive
+        { 2.0, 1.5, 1.5, 2.25 },   // Mixed
+        { 0.5, 0.5, 1.0, 2.5 },    // Tonal
     };
 
     return product.keepsTheFrame ? 0.1 : blur[algorithm][static_cast<int> (kind)];

@@ -298,6 +298,56 @@ TEST_F (SpectralBlurTest, AResidualGlidingAsAnalysedKeepsItsPhasesAndOneChanging
     EXPECT_FALSE (frame.isAsAnalysed());
 }
 
+TEST_F (SpectralBlurTest, ABinBeatingAsBeforeGoesOnAsAnalysedUnlessHeldOrFrozen)
+{
+    // A residual whose power beats between two values from frame to frame
+    // (two partials in one bin), its phase turning: a glide between two held
+    // frames would sample the beat; once two blur periods agree, each frame
+    // goes on as analysed. A hold or Freeze keeps the level it holds.
+    const auto first = manager.getSetup().frameBin20;
+    const auto analysed = [] (int n, int k) {
+        return std::polar ((n % 2 == 0 ? 1.0f : 0.6f) * (0.5f + 0.01f * static_cast<float> (k)), 0.37f * static_cast<float> (k) + 1.1f * static_cast<float> (n));
+    };
+
+    std::vector<float> heldLevels (numBins);
+
+    for (const auto mode : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (mode == 0 ? "glide" : (mode == 1 ? "hold" : "freeze"));
+        blur.reset();
+        setTimes (mode == 1 ? maxBlur : fourHops);
+        blur.setFreeze (mode == 2);
+
+        for (int n = 0; n < 24; ++n)
+        {
+            analyse (0.0f);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int k = 0; k < numBins; ++k)
+                {
+                    const auto z = analysed (n, k);
+                    frame.getResidual().setSample (channel, k, std::abs (z));
+                    frame.getResidualReal().setSample (channel, k, z.real());
+                    frame.getResidualImag().setSample (channel, k, z.imag());
+                }
+            process();
+
+            if (n < 12)
+                continue;
+
+            for (int k = first; k < numBins; k += 7)
+            {
+                const std::complex<float> out (frame.getResidualReal().getSample (1, k), frame.getResidualImag().getSample (1, k));
+                if (mode == 0)
+                    EXPECT_LT (std::abs (out - analysed (n, k)), 1.0e-5f) << "frame " << n << " bin " << k;
+                else if (n == 12)
+                    heldLevels[static_cast<size_t> (k)] = std::abs (out);
+                else // the level of the frame it holds, in every frame
+                    EXPECT_NEAR (std::abs (out), heldLevels[static_cast<size_t> (k)], 1.0e-4f) << "frame " << n << " bin " << k;
+            }
+        }
+    }
+}
+
 TEST_F (SpectralBlurTest, PeaksStartWithoutAGlideAndFadeAtTheirLastFrequency)
 {
     setTimes (fourHops);
@@ -420,6 +470,9 @@ struct EverySlotBlur
         const auto& fromFrequency = blur.getFreeze() ? newerFrequency : (forwards ? olderFrequency : newerFrequency);
         const auto& toFrequency = forwards ? newerFrequency : olderFrequency;
 
+        const auto used = numBins * slotsPerBin;
+        auto joined = -1;
+
         for (int k = 0; k < numBins; ++k)
         {
             const auto p = phase[k];
@@ -434,6 +487,32 @@ struct EverySlotBlur
             {
                 const auto i = slots + static_cast<size_t> (j);
                 const auto a = fromAmplitude[i], c = toAmplitude[i];
+
+                if (j == joined)
+                    continue;
+
+                // A peak in one held frame that the other has one slot
+                // higher glides as one partial, in the slot it goes to.
+                if (j + 1 < used && (a > 0.0f) != (c > 0.0f) && (fromAmplitude[i + 1] > 0.0f) == (c > 0.0f)
+                    && (toAmplitude[i + 1] > 0.0f) == (a > 0.0f) && mask[(j + 1) / slotsPerBin] > 0.0f)
+                {
+                    joined = j + 1;
+                    const auto start = a > 0.0f ? a : fromAmplitude[i + 1];
+                    const auto end = a > 0.0f ? toAmplitude[i + 1] : c;
+                    const auto startFrequency = a > 0.0f ? fromFrequency[i] : fromFrequency[i + 1];
+                    const auto endFrequency = a > 0.0f ? toFrequency[i + 1] : toFrequency[i];
+                    const auto amplitude = (start + (end - start) * p) * level;
+                    const auto slot = a > 0.0f ? j + 1 : j;
+
+                    if (amplitude > 0.0f)
+                    {
+                        out.amplitudes[static_cast<size_t> (slot)] = amplitude;
+                        out.frequencies[static_cast<size_t> (slot)] = startFrequency + (endFrequency - startFrequency) * p;
+                        out.order.push_back (slot);
+                    }
+
+                    continue;
+                }
                 // A peak alone in one held frame, with none within a slot
                 // of it in the other, comes and goes by power.
                 const auto& other = a > 0.0f ? toAmplitude : fromAmplitude;
