@@ -19,6 +19,8 @@
 #include <numeric>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace velqo::test
 {
@@ -224,6 +226,23 @@ double idleShare (int milliseconds)
     return (cpuSeconds() - cpuStart) / ((juce::Time::getMillisecondCounterHiRes() - wallStart) * 1.0e-3);
 }
 
+/** The median share of five windows in a row, and all five for the record:
+    an open's late start-up work (the first frames, a deferred layout) or a
+    neighbour's burst on a loaded machine lands in one window, not the idle
+    share the check is about. */
+std::pair<double, std::string> medianIdleShare (int windowMilliseconds)
+{
+    std::vector<double> shares;
+    std::string record;
+    for (int window = 0; window < 5; ++window)
+    {
+        shares.push_back (idleShare (windowMilliseconds));
+        record += (window == 0 ? "" : " ") + juce::String (shares.back() * 100.0, 1).toStdString();
+    }
+    std::nth_element (shares.begin(), shares.begin() + 2, shares.end());
+    return { shares[2], record };
+}
+
 class EditorHostTest : public ::testing::TestWithParam<HostedProduct>
 {
 protected:
@@ -340,13 +359,13 @@ TEST_P (EditorHostTest, OpensQuicklyAndSurvivesManyCycles)
                   << " ms, later ones " << median << " ms (median), " << mean << " ms (mean)\n";
         // With the product's content built and laid out. Measured on 15 cores
         // at load 10 to 22 (other builds running): later opens 13-28 ms
-        // (Umbrax 41-62), first opens of an instance 71-137 ms with OpenGL
+        // (Umbrax 24-33), first opens of an instance 71-137 ms with OpenGL
         // off and 104-171 ms on (Umbrax 125-197 and 160-260); the limits keep
         // a margin for a loaded machine.
         if (! underSanitizer)
         {
             const auto manyControls = juce::String (GetParam().name) == "Umbrax";
-            EXPECT_LT (median, manyControls ? 100.0 : 60.0);
+            EXPECT_LT (median, 60.0);
             EXPECT_LT (milliseconds.front(), (manyControls ? 350.0 : 250.0) + (openGL ? 150.0 : 0.0));
         }
     }
@@ -385,12 +404,13 @@ TEST_P (EditorHostTest, IdleEditorTakesLittleOfOneCore)
         storeEditorSettings (*plugin, 1.0);
 
         // This test host's own loop and the processor's tasks, without an editor.
-        const auto withoutEditor = idleShare (1000);
+        const auto [withoutEditor, withoutRecord] = medianIdleShare (300);
         HostWindow window (open());
         settleMessages (300);
-        const auto withEditor = idleShare (2000);
+        const auto [withEditor, withRecord] = medianIdleShare (600);
         std::cout << GetParam().name << ": idle at Standard size, OpenGL " << (openGL ? "on" : "off") << ": the process takes "
-                  << withEditor * 100.0 << " % of one core with the editor open, " << withoutEditor * 100.0 << " % without\n";
+                  << withEditor * 100.0 << " % of one core with the editor open (" << withRecord << "), " << withoutEditor * 100.0
+                  << " % without (" << withoutRecord << ")\n";
         // Measured 3.8-5.9 % with the editor (either renderer), 3.1-5.2 %
         // without: the editor's own frames take about 1 % of a core.
         EXPECT_LT (withEditor, 0.10);
@@ -427,23 +447,36 @@ TEST_P (EditorHostTest, OpensAndClosesTwentyTimesWhileAudioRuns)
         ASSERT_NE (plugin, nullptr);
         AudioThread audio (*plugin);
         const auto segmentsBefore = sharedMemorySegmentsMadeHere();
+        // What an open holds once its first frames are drawn: the window's
+        // picture and, with OpenGL, the renderer's.
+        int segmentsOfAnOpen = 0;
+        {
+            HostWindow window (open());
+            settleMessages (300);
+            segmentsOfAnOpen = sharedMemorySegmentsMadeHere() - segmentsBefore;
+        }
+        settleMessages (20);
         constexpr int cycles = 20;
         for (int cycle = 0; cycle < cycles; ++cycle)
         {
             HostWindow window (open());
+            // Each open is closed only after its first frame: Mesa's software
+            // renderer never frees the segment of a context closed before it,
+            // which on a loaded machine left 6 to 9 of 20 opens whatever the
+            // editor did.
+            for (int waited = 0; waited < 2000 && sharedMemorySegmentsMadeHere() - segmentsBefore < segmentsOfAnOpen; waited += 5)
+                settleMessages (5);
             settleMessages (cycle % 5 == 0 ? 40 : 5);
         }
         settleMessages (20);
         EXPECT_GT (audio.blocks.load(), 0);
-        // Mesa's software renderer never frees the segment of a native
-        // context detached before its first frame: when each open attached
-        // three, two stayed per open (39 of 20 opens) and the machine's
-        // segments ran out. A loaded machine may still close an open or two
-        // before its first frame.
+        // When each open attached its context three times, the two detached
+        // before their first frame stayed (39 of 20 opens) and the machine's
+        // segments ran out.
         const auto kept = sharedMemorySegmentsMadeHere() - segmentsBefore;
         std::cout << GetParam().name << ", OpenGL " << (openGL ? "on" : "off") << ": " << kept << " shared memory segments kept after "
                   << cycles << " opens\n";
-        EXPECT_LE (kept, cycles / 4);
+        EXPECT_LE (kept, 1);
     }
     EXPECT_EQ (countReportedXErrors(), errorsBefore);
 }
@@ -552,8 +585,15 @@ TEST_P (EditorHostTest, TheSettingsAndPresetMenusWorkThroughTheHost)
     const auto choose = [&] (juce::Point<int> button, const juce::String& keys)
     {
         const auto at = origin + (button.toFloat() * scale).roundToInt();
-        return runPointerScript (juce::String::formatted ("mousemove --sync %d %d sleep 0.1 click 1 sleep 0.3", at.x, at.y))
-               && runPointerScript ("key --delay 50 " + keys);
+        const auto windowsBefore = countTopLevelWindows();
+        // The pointer moves on after the click, as in the drag check: a release
+        // left in Xlib's queue opened the menu only at the first key, which was lost.
+        if (! runPointerScript (juce::String::formatted ("mousemove --sync %d %d sleep 0.1 click 1 sleep 0.1 mousemove_relative 1 1", at.x, at.y)))
+            return false;
+        // Keys sent before the menu's window is up reach the editor instead.
+        for (int waited = 0; waited < 5000 && countTopLevelWindows() <= windowsBefore; waited += 20)
+            settleMessages (20);
+        return countTopLevelWindows() > windowsBefore && runPointerScript ("key --delay 50 " + keys);
     };
     const juce::Point<int> settingsButton { 16, 16 }, presetList { 208, 16 };
 

@@ -296,15 +296,21 @@ void UpdateChecker::finishCheck (const std::shared_ptr<Request>& request, const 
     const auto product = productName;
     auto errorText = outcome.errorText;
 
+    // Shown before the settings file is written: each synced write can take
+    // most of a second on a busy disk, and the deadline is about the answer.
+    const juce::WeakReference<UpdateChecker> weakThis (this);
     try
     {
-        stateManager.setLastUpdateStatus (outcome.status);
-        stateManager.setLastUpdateCheck();
-
         if (onStatus)
         {
             const auto callback = onStatus;
             callback (outcome.status);
+        }
+
+        if (weakThis != nullptr)
+        {
+            stateManager.setLastUpdateStatus (outcome.status);
+            stateManager.setLastUpdateCheck();
         }
     }
     catch (...)

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velqo::gui::components
 {
@@ -198,66 +199,89 @@ ModulatorPanel& Modulator::getPanel (PanelIndex index)
 
 void Modulator::showKindPanel (Kind kind)
 {
-    const auto hideCurrent = [this]
-    {
-        for (auto& panel : { mainPanel, secondPanel })
-            if (panel != nullptr)
-                panel->setVisible (false);
-    };
-    const auto panelAt = [this] (PanelIndex index)
-    {
-        getPanel (index);
-        return panels[static_cast<size_t> (index)];
-    };
+    if (! panelsOf (kind).has_value())
+        return;
 
+    // A slot that was never shown makes its panels when it first is: only
+    // the active one of the 24 slots is, and their panels were most of an open.
+    pendingKind = kind;
+    if (mainPanel != nullptr || secondPanel != nullptr || isVisible())
+        showPendingKind();
+
+    if (onKindChanged)
+        onKindChanged (kind);
+}
+
+std::optional<std::pair<Modulator::PanelIndex, Modulator::PanelIndex>> Modulator::panelsOf (Kind kind)
+{
     switch (kind)
     {
-        case Kind::LFO:
-        case Kind::CustomLFO:
-        case Kind::Random:
-            hideCurrent();
-            mainPanel = panelAt (kind == Kind::LFO ? lfoPanel : kind == Kind::CustomLFO ? customLFOPanel : randomPanel);
-            secondPanel = panelAt (generatorPanel);
-            secondPanel->holdKindSelector (kindMenu);
-            mainPanel->setVisible (true);
-            secondPanel->setVisible (true);
-            break;
-
-        case Kind::Macro:
-        case Kind::Camera:
-        case Kind::Macro2D:
-        {
-            auto panel = panelAt (kind == Kind::Macro ? macroPanel : kind == Kind::Camera ? cameraPanel : macro2DPanel);
-            panel->holdKindSelector (kindMenu);
-            hideCurrent();
-            mainPanel = panel;
-            secondPanel = nullptr;
-            mainPanel->setVisible (true);
-            break;
-        }
-
+        case Kind::LFO: return std::pair { lfoPanel, generatorPanel };
+        case Kind::CustomLFO: return std::pair { customLFOPanel, generatorPanel };
+        case Kind::Random: return std::pair { randomPanel, generatorPanel };
+        case Kind::Macro: return std::pair { macroPanel, numPanels };
+        case Kind::Camera: return std::pair { cameraPanel, numPanels };
+        case Kind::Macro2D: return std::pair { macro2DPanel, numPanels };
         case Kind::AmpFollower:
         case Kind::PitchFollower:
         case Kind::SpectralBrightness:
         case Kind::SpectralCentroid:
         case Kind::SpectralFlatness:
         case Kind::SpectralFlux:
-        case Kind::ZeroCrossing:
-            hideCurrent();
-            secondPanel = panelAt (followerPanel);
-            mainPanel = nullptr;
-            secondPanel->holdKindSelector (kindMenu);
-            secondPanel->setVisible (true);
-            break;
-
-        default:
-            return;
+        case Kind::ZeroCrossing: return std::pair { numPanels, followerPanel };
+        default: return std::nullopt;
     }
+}
+
+void Modulator::showPanels (PanelIndex main, PanelIndex second)
+{
+    const auto made = [this] (PanelIndex index) -> std::shared_ptr<ModulatorPanel>
+    {
+        if (index == numPanels)
+            return nullptr;
+        getPanel (index);
+        return panels[static_cast<size_t> (index)];
+    };
+    auto nextMain = made (main), nextSecond = made (second);
+    // The kind menu lies on the rate or follower panel, else on the main one.
+    (nextSecond != nullptr ? nextSecond : nextMain)->holdKindSelector (kindMenu);
+
+    for (auto& panel : { mainPanel, secondPanel })
+        if (panel != nullptr && panel != nextMain && panel != nextSecond)
+            panel->setVisible (false);
+
+    mainPanel = std::move (nextMain);
+    secondPanel = std::move (nextSecond);
+    for (auto& panel : { mainPanel, secondPanel })
+        if (panel != nullptr)
+            panel->setVisible (true);
 
     resized();
+}
 
-    if (onKindChanged)
-        onKindChanged (kind);
+void Modulator::showPendingKind()
+{
+    if (const auto kind = std::exchange (pendingKind, std::nullopt))
+        if (const auto panelIndices = panelsOf (*kind))
+            showPanels (panelIndices->first, panelIndices->second);
+}
+
+ModulatorPanel* Modulator::getMainPanel()
+{
+    showPendingKind();
+    return mainPanel.get();
+}
+
+ModulatorPanel* Modulator::getSecondPanel()
+{
+    showPendingKind();
+    return secondPanel.get();
+}
+
+void Modulator::visibilityChanged()
+{
+    if (isVisible())
+        showPendingKind();
 }
 
 bool Modulator::isMapped (const juce::Component& widget) const

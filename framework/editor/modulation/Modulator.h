@@ -16,6 +16,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace velqo::gui::components
 {
@@ -49,7 +51,8 @@ public:
     int getOutputIndex() const noexcept { return outputIndex; }
 
     std::shared_ptr<dsp::modulation::ModulatorDSP> getModulatorDSP() const { return modulatorDSP; }
-    /** Shows the panels of a kind and hands them the kind menu. */
+    /** Shows the panels of a kind and hands them the kind menu; a slot not
+        shown yet makes them when it first is. */
     void showKindPanel (Kind kind);
 
     /** The panels in the order they are made: rate, follower, macro, camera,
@@ -73,8 +76,9 @@ public:
     {
         return dynamic_cast<Panel&> (getPanel (index));
     }
-    ModulatorPanel* getMainPanel() const noexcept { return mainPanel.get(); }
-    ModulatorPanel* getSecondPanel() const noexcept { return secondPanel.get(); }
+    /** The kind's panels shown (made first if the slot was never shown). */
+    ModulatorPanel* getMainPanel();
+    ModulatorPanel* getSecondPanel();
 
     KindMenu& getKindMenu() noexcept { return *kindMenu; }
     Slider& getAmountKnob() noexcept { return amountKnob; }
@@ -98,11 +102,16 @@ public:
     void setRoute (juce::Component* widget, bool on, float depth);
 
     void resized() override;
+    void visibilityChanged() override;
 
 private:
     void reset();
     void mapClicked();
     void placePanels();
+    /** The main and the second panel of a kind (numPanels for none), or nothing for a kind without panels. */
+    static std::optional<std::pair<PanelIndex, PanelIndex>> panelsOf (Kind kind);
+    void showPanels (PanelIndex main, PanelIndex second);
+    void showPendingKind();
 
     std::shared_ptr<dsp::modulation::ModulatorDSP> modulatorDSP;
     juce::ValueTree modulatorTree;
@@ -115,6 +124,7 @@ private:
     std::shared_ptr<KindMenu> kindMenu;
     std::array<std::shared_ptr<ModulatorPanel>, numPanels> panels;
     std::shared_ptr<ModulatorPanel> mainPanel, secondPanel;
+    std::optional<Kind> pendingKind;
     juce::Rectangle<int> panelArea;
     Box amountBox;
     Slider amountKnob;

@@ -249,10 +249,7 @@ void Slider::lookAndFeelChanged()
     }
 
     filmstripImage = getSkinImage (filmstripKey);
-
-    if (filmstripImage.isValid() && filmstripImage.getHeight() > 0)
-        for (int frame = 0, count = filmstripImage.getWidth() / filmstripImage.getHeight(); frame < count; ++frame)
-            getFilmstripFrame (frame, filmstripImage, filmstripKey);
+    cacheFilmstripFrames (filmstripImage, filmstripKey);
 
     juce::Slider::lookAndFeelChanged();
     refreshTexts();

@@ -259,6 +259,24 @@ juce::Image getFilmstripFrame (int frame, const juce::Image& strip, std::string_
     return cache.insert_or_assign (std::move (cacheKey), copy).first->second;
 }
 
+void cacheFilmstripFrames (const juce::Image& strip, std::string_view key)
+{
+    if (! strip.isValid() || strip.getHeight() <= 0)
+        return;
+
+    auto& state = detail::getSkinState();
+    const SkinLock lock (state.mutex);
+    // An empty picture under "key#*" marks a strip whose frames are all cached.
+    auto& cache = detail::getCurrentImageCache (state);
+    auto marker = std::string (key) + "#*";
+    if (cache.find (marker) != cache.end())
+        return;
+
+    for (int frame = 0, count = strip.getWidth() / strip.getHeight(); frame < count; ++frame)
+        getFilmstripFrame (frame, strip, key);
+    detail::getCurrentImageCache (state).insert_or_assign (std::move (marker), juce::Image());
+}
+
 std::unique_ptr<juce::Drawable> getSkinDrawable (std::string_view key, std::optional<std::string_view> colourKey)
 {
     auto& state = detail::getSkinState();

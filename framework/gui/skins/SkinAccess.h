@@ -126,6 +126,11 @@ juce::Image getSkinImage (std::string_view key, std::optional<std::string_view> 
     getSkinImage (key). */
 juce::Image getFilmstripFrame (int frame, const juce::Image& strip, std::string_view key);
 
+/** Caches every frame of the strip as getFilmstripFrame does, once per key
+    until the skin's pictures are cleared: each knob of a strip asks for it
+    when its look and feel changes. */
+void cacheFilmstripFrames (const juce::Image& strip, std::string_view key);
+
 /** A new drawable of the key's picture (broken_png when the skin lacks the
     key). With a colour key that is not empty, the picture tinted as
     getSkinImage does, in a juce::DrawableImage at full opacity (null when the

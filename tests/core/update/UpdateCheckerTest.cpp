@@ -104,7 +104,11 @@ protected:
         checker = std::make_unique<UpdateChecker> (product->getStateManager(), productName, runningVersion, deadline);
 
         if (withCallback)
-            checker->onStatus = [this] (UpdateStatus status) { reported.push_back (status); };
+            checker->onStatus = [this] (UpdateStatus status)
+            {
+                reported.push_back (status);
+                reportedAt = nowMs();
+            };
 
         return *checker;
     }
@@ -176,6 +180,7 @@ protected:
     std::unique_ptr<test::TestProduct> product;
     std::unique_ptr<UpdateChecker> checker;
     std::vector<UpdateStatus> reported;
+    double reportedAt = 0.0;
 };
 
 //==============================================================================
@@ -323,10 +328,11 @@ TEST_F (UpdateCheck, ServerThatNeverAnswersEndsAtTheDeadlineWithoutBlockingTheMe
     EXPECT_TRUE (checker->isCheckRunning());
 
     ASSERT_TRUE (velqo::test::waitFor ([&] { return ! reported.empty(); }, 5000));
-    const auto elapsed = nowMs() - start;
+    const auto elapsed = reportedAt - start;
     counter.stopTimer();
 
     // The connection's own time-out is a second; the deadline comes first.
+    // Timed at the answer: the settings written after it go to the disk.
     EXPECT_LT (elapsed, 900.0);
     EXPECT_GE (counter.ticks, 10) << "the message thread kept running";
     EXPECT_EQ (server.getNumRequests(), 1);

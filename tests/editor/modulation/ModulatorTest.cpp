@@ -109,6 +109,35 @@ TEST_F (ModulatorTest, OnlyTheShownKindsPanelsAreMadeAndLaterOnesLieUnderTheSlot
     EXPECT_EQ (slot.getPanel (Panel::macroPanel).getBounds(), slot.getPanel (Panel::cameraPanel).getBounds());
 }
 
+TEST_F (ModulatorTest, ASlotNeverShownMakesItsPanelsWhenFirstShownWithTheKindChosenMeanwhile)
+{
+    makeProcessor (8);
+    auto& modulationBoard = openBoard();
+    auto& slot = modulationBoard.getSlot (3);
+    const auto panelsMade = [&slot]
+    {
+        int count = 0;
+        for (auto* child : slot.getChildren())
+            count += dynamic_cast<gui::components::ModulatorPanel*> (child) != nullptr ? 1 : 0;
+        return count;
+    };
+    ASSERT_FALSE (slot.isVisible());
+    EXPECT_EQ (panelsMade(), 0);
+    EXPECT_EQ (slot.getKindMenu().getParentComponent(), nullptr);
+
+    // A change of kind while hidden is remembered, and the board hears of it.
+    setKind (3, Kind::AmpFollower);
+    EXPECT_EQ (panelsMade(), 0);
+
+    click (modulationBoard.getSlotButton (3));
+    ASSERT_TRUE (slot.isVisible());
+    EXPECT_EQ (panelsMade(), 1);
+    EXPECT_EQ (slot.getMainPanel(), nullptr);
+    EXPECT_EQ (slot.getSecondPanel(), &slot.getPanel (Panel::followerPanel));
+    EXPECT_EQ (slot.getKindMenu().getParentComponent(), &slot.getPanel (Panel::followerPanel));
+    EXPECT_FALSE (slot.getPanel (Panel::followerPanel).getBounds().isEmpty());
+}
+
 TEST_F (ModulatorTest, RandomShowsTheRatePanelOnTheLeftWithTheMenuAtItsTop)
 {
     auto& slot = openSlot();

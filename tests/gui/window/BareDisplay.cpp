@@ -86,6 +86,7 @@ private:
         "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_CLOSE",
     };
 
+    friend int velqo::test::countTopLevelWindows();
     Display* display;
 };
 
@@ -93,3 +94,19 @@ const WindowManagerAtoms atoms;
 } // namespace
 
 int velqo::test::countReportedXErrors() noexcept { return reportedErrors.load(); }
+
+int velqo::test::countTopLevelWindows()
+{
+    // The root's children only: asking about each one could name a window
+    // destroyed meanwhile, an X error.
+    if (atoms.display == nullptr)
+        return 0;
+    Window root {}, parent {};
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (atoms.display, DefaultRootWindow (atoms.display), &root, &parent, &children, &count) == 0)
+        return 0;
+    if (children != nullptr)
+        XFree (children);
+    return static_cast<int> (count);
+}
