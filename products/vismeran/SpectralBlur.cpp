@@ -672,7 +672,6 @@ void SpectralBlur::latch (PhaseVocoder& frame, int channel) noexcept
         }
     }
 
-
     // The render turns the bins' own phases by one hop, all but those a
     // latch gives the frame's phase.
     if (phasesKept)
@@ -824,7 +823,6 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
     // A slot taken by the other half of a partial that moved by one slot.
     auto joined = -1;
 
-
     for (int word = 0; word < words; ++word)
     {
         auto inUse = held[word];
@@ -884,12 +882,9 @@ void SpectralBlur::render (PhaseVocoder& frame, int channel) noexcept
                 const auto amplitude = glide * level[k];
 
                 if (amplitude > 0.0f)
-                {
                     frame.enterPeak (channel, j, amplitude, frequencyFrom[j] + (frequencyTo[j] - frequencyFrom[j]) * p);
-                }
             }
         }
     }
 }
-
 } // namespace velqo::dsp::fd::fx

@@ -274,7 +274,7 @@ void cacheFilmstripFrames (const juce::Image& strip, std::string_view key)
 
     for (int frame = 0, count = strip.getWidth() / strip.getHeight(); frame < count; ++frame)
         getFilmstripFrame (frame, strip, key);
-    detail::getCurrentImageCache (state).insert_or_assign (std::move (marker), juce::Image());
+    cache.insert_or_assign (std::move (marker), juce::Image());
 }
 
 std::unique_ptr<juce::Drawable> getSkinDrawable (std::string_view key, std::optional<std::string_view> colourKey)

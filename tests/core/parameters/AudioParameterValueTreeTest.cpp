@@ -198,6 +198,17 @@ TEST_F (AudioParameterValueTreeTest, CopyStateReflectsSetValues)
     EXPECT_NE (copy.getChildWithName ("internalParameters"), tree.getInternalState().state);
 }
 
+/** Starts building a tree with one "Gain" parameter on a thread of its own,
+    as a host may build its processor. */
+std::thread buildGainTreeOnAnotherThread (juce::AudioProcessor& processor, std::unique_ptr<AudioParameterValueTree>& tree)
+{
+    return std::thread ([&processor, &tree] {
+        AudioParameterLayout layout;
+        addFloatParameter (layout, "Gain", "Gain", { 0.0f, 1.0f }, 0.0f, {});
+        tree = std::make_unique<AudioParameterValueTree> (processor, nullptr, "parameters", std::move (layout));
+    });
+}
+
 TEST (AudioParameterValueTreeTimer, ATreeBuiltOffTheMessageThreadWritesNothingUntilItsProcessorIsComplete)
 {
     // A host may build the processor on its own thread while JUCE's timer
@@ -205,11 +216,7 @@ TEST (AudioParameterValueTreeTimer, ATreeBuiltOffTheMessageThreadWritesNothingUn
     // trees the rest of the constructor is still building.
     velqo::test::TestProcessor processor;
     std::unique_ptr<AudioParameterValueTree> tree;
-    std::thread builder ([&] {
-        AudioParameterLayout layout;
-        addFloatParameter (layout, "Gain", "Gain", { 0.0f, 1.0f }, 0.0f, {});
-        tree = std::make_unique<AudioParameterValueTree> (processor, nullptr, "parameters", std::move (layout));
-    });
+    auto builder = buildGainTreeOnAnotherThread (processor, tree);
     builder.join();
 
     tree->getParameter ("Gain")->setValueNotifyingHost (0.5f);
@@ -264,11 +271,7 @@ TEST (AudioParameterValueTreeTimer, ATreeBuiltWhileTheMessageThreadRunsItsTimers
     // before the tree is complete (the race detector sees it when one is).
     velqo::test::TestProcessor processor;
     std::unique_ptr<AudioParameterValueTree> tree;
-    std::thread builder ([&] {
-        AudioParameterLayout layout;
-        addFloatParameter (layout, "Gain", "Gain", { 0.0f, 1.0f }, 0.0f, {});
-        tree = std::make_unique<AudioParameterValueTree> (processor, nullptr, "parameters", std::move (layout));
-    });
+    auto builder = buildGainTreeOnAnotherThread (processor, tree);
     velqo::test::deliverPendingMessages (300);
     builder.join();
 
